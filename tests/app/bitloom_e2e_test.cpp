@@ -1,0 +1,256 @@
+// Runs the built program in a fresh folder for each row of the table below and compares
+// the console, the exit code and both output files with what the row expects.
+#include "support/bitmap_builder.hpp"
+#include "support/process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace bitloom::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kBanner[] = "\n*** Bitloom 1.2 ***\n    by Velmar\n   velmar@example.com\n\n";
+constexpr char kUsage[] = "Usage: BITLOOM <bmpfile>\n";
+constexpr char kErrorOpening[] = "\nError opening file!\n";
+constexpr char kInvalidFormat[] = "\nInvalid fileformat!\n";
+constexpr char kScratchFailure[] = "You shouldn't get this error!\nPlease mail me!\n";
+constexpr char kErrorWriting[] = "\nError writing sprite.txt!\n";
+constexpr char kSuccess[] = "\nsprite.txt created successfully!\n";
+
+constexpr char kInputName[] = "in.bmp";
+constexpr char kPriorListing[] = "\t.db %10101010\r\nan older listing\r\n";
+// Longer than every scratch file a row makes, so that a missing truncation shows.
+const std::string kPriorScratch(4096, 's');
+
+enum class Setup {
+    fresh_folder,     // nothing but the input
+    prior_outputs,    // a listing and a scratch file from an earlier run
+    input_is_folder,  // the argument names a directory
+    listing_is_full,  // sprite.txt is a link to a device that is always full
+    scratch_is_full,  // likewise sprite.tmp
+    listing_is_folder,
+    scratch_is_folder,
+};
+
+struct Expected {
+    enum Kind { absent, prior, bytes, fixture, reversed_input, as_set_up } kind;
+    std::string text; // the bytes, or the fixture's file name
+};
+
+const Expected kAbsent{Expected::absent, ""};
+const Expected kPrior{Expected::prior, ""};
+const Expected kEmpty{Expected::bytes, ""};
+const Expected kReversed{Expected::reversed_input, ""};
+const Expected kAsSetUp{Expected::as_set_up, ""};
+Expected bytes(std::string text) { return {Expected::bytes, std::move(text)}; }
+Expected fixture(std::string name) { return {Expected::fixture, std::move(name)}; }
+
+struct Input {
+    std::string bytes;
+    std::string fixture; // a file under the fixtures folder, used instead of bytes
+};
+
+Input raw(std::string bytes) { return {std::move(bytes), ""}; }
+Input from_fixture(std::string name) { return {"", std::move(name)}; }
+
+struct Case {
+    const char *name;
+    Input input;
+    std::vector<std::string> arguments;
+    Setup setup;
+    std::string console; // everything after the banner
+    int exit_code;
+    Expected listing;
+    Expected scratch;
+};
+
+std::vector<StoredRow> rows_of(std::initializer_list<std::uint8_t> pixels) {
+    std::vector<StoredRow> rows;
+    for (std::uint8_t p : pixels) {
+        rows.push_back({p});
+    }
+    return rows;
+}
+
+const std::vector<StoredRow> kEightRows = rows_of({0x3C, 0x42, 0x81, 0x00, 0xFF, 0xFE, 0x7F, 0x18});
+const std::string kEightRowsListing = "\t.db %11000011\r\n\t.db %10111101\r\n\t.db %01111110\r\n"
+                                      "\t.db %11111111\r\n\t.db %00000000\r\n\t.db %00000001\r\n"
+                                      "\t.db %10000000\r\n\t.db %11100111\r\n";
+const std::string kHeader = sprite_bitmap({});
+
+const std::vector<std::string> kInputArgument{kInputName};
+
+const Case kCases[] = {
+    // The messages and what each failure leaves behind.
+    {"NoArgument", raw(""), {}, Setup::fresh_folder, kUsage, 1, kAbsent, kAbsent},
+    {"NoArgumentTouchesNothing", raw(""), {}, Setup::prior_outputs, kUsage, 1, kPrior, kPrior},
+    {"MissingBitmap", raw(""), {"missing.bmp"}, Setup::prior_outputs, kErrorOpening, 1, kPrior,
+     kPrior},
+    {"BitmapIsAFolder", raw(""), {"folder.bmp"}, Setup::input_is_folder, kErrorOpening, 1, kPrior,
+     kPrior},
+    {"TextFile", raw("just some text\n"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1,
+     kEmpty, kPrior},
+    {"SwappedSignature", raw("MB" + kHeader.substr(2)), kInputArgument, Setup::prior_outputs,
+     kInvalidFormat, 1, kEmpty, kPrior},
+    {"EmptyFile", raw(""), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kPrior},
+    {"OneByteFile", raw("B"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty,
+     kPrior},
+    {"ScratchCannotBeOpened", raw(sprite_bitmap(kEightRows)), kInputArgument,
+     Setup::scratch_is_folder, kScratchFailure, 1, kEmpty, kAsSetUp},
+    {"ScratchDiskFull", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::scratch_is_full,
+     kScratchFailure, 1, kEmpty, kAsSetUp},
+    {"SixteenPixelsWide", from_fixture("wide-imagemagick.bmp"), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"SignatureOnly", raw("BM"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty,
+     bytes("BM")},
+    {"HeaderCutBeforeHeight", raw(kHeader.substr(0, 23)), kInputArgument, Setup::prior_outputs,
+     kInvalidFormat, 1, kEmpty, kReversed},
+    {"RowsPastTheEnd", raw(sprite_bitmap(kEightRows, 8, 24)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"ListingDiskFull", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_full,
+     kErrorWriting, 1, kAsSetUp, kReversed},
+    {"ListingIsAFolder", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_folder,
+     kErrorWriting, 1, kAsSetUp, kReversed},
+
+    // Complete runs.
+    {"EightByEight", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::prior_outputs,
+     kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    {"ExtraArgumentsIgnored", raw(sprite_bitmap(kEightRows)), {kInputName, "more", "args"},
+     Setup::fresh_folder, kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    {"ImageMagickBitmap", from_fixture("checker-imagemagick.bmp"), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, fixture("checker.listing"), kReversed},
+    {"NetpbmBitmap", from_fixture("arrow-netpbm.bmp"), kInputArgument, Setup::prior_outputs,
+     kSuccess, 0, fixture("arrow.listing"), kReversed},
+    {"HeaderOnlyWithHeightZero", raw(kHeader.substr(0, 24)), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, kEmpty, kReversed},
+    {"TopDownHeight", raw(sprite_bitmap(kEightRows, 8, -8)), kInputArgument, Setup::prior_outputs,
+     kSuccess, 0, kEmpty, kReversed},
+    {"HeightThatWrapsNegative", raw(sprite_bitmap(kEightRows, 8, 16384)), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, kEmpty, kReversed},
+    {"WidthWithHighHalfSet", raw(sprite_bitmap(rows_of({0x3C}), 0x10008)), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, bytes("\t.db %11000011\r\n"), kReversed},
+    {"PaddingBytesShow",
+     raw(sprite_bitmap({{0x00, 0x01}, {0x0F, 0xFF}, {0x00, 0x80}, {0x3C, 0x00, 0xAA, 0xAA}})),
+     kInputArgument, Setup::prior_outputs, kSuccess, 0,
+     bytes("\t.db %111111111\r\n\t.db %11110000\r\n\t.db %1000000111111111\r\n"
+           "\t.db %11000011\r\n"),
+     kReversed},
+    // One extra byte at the end moves every word by one byte: the row word of the top
+    // row becomes its first two padding bytes.
+    {"OddLength", raw(sprite_bitmap({{0x3C, 0x81, 0x00, 0x00}}) + '\x00'), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, bytes("\t.db %01111110\r\n"), kReversed},
+};
+
+// Names the row in test output instead of dumping its bytes.
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+
+fs::path fixtures_folder() { return BITLOOM_FIXTURES; }
+
+void prepare(const fs::path &folder, const Case &c) {
+    if (!c.input.fixture.empty()) {
+        fs::copy_file(fixtures_folder() / c.input.fixture, folder / kInputName);
+    } else if (!c.arguments.empty() && c.arguments.front() == kInputName) {
+        write_file(folder / kInputName, c.input.bytes);
+    }
+    if (c.setup == Setup::fresh_folder) {
+        return;
+    }
+    write_file(folder / "sprite.txt", kPriorListing);
+    write_file(folder / "sprite.tmp", kPriorScratch);
+    switch (c.setup) {
+    case Setup::input_is_folder:
+        fs::create_directory(folder / c.arguments.front());
+        break;
+    case Setup::listing_is_full:
+        fs::remove(folder / "sprite.txt");
+        fs::create_symlink("/dev/full", folder / "sprite.txt");
+        break;
+    case Setup::scratch_is_full:
+        fs::remove(folder / "sprite.tmp");
+        fs::create_symlink("/dev/full", folder / "sprite.tmp");
+        break;
+    case Setup::listing_is_folder:
+        fs::remove(folder / "sprite.txt");
+        fs::create_directory(folder / "sprite.txt");
+        break;
+    case Setup::scratch_is_folder:
+        fs::remove(folder / "sprite.tmp");
+        fs::create_directory(folder / "sprite.tmp");
+        break;
+    default:
+        break;
+    }
+}
+
+std::string input_bytes(const Case &c) {
+    return c.input.fixture.empty() ? c.input.bytes : read_file(fixtures_folder() / c.input.fixture);
+}
+
+void expect_file(const fs::path &path, const Expected &expected, const Case &c,
+                 const std::string &prior) {
+    SCOPED_TRACE(path.filename().string());
+    switch (expected.kind) {
+    case Expected::absent:
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        return;
+    case Expected::as_set_up:
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)) || fs::is_directory(path));
+        return;
+    case Expected::prior:
+        EXPECT_EQ(read_file(path), prior);
+        return;
+    case Expected::bytes:
+        EXPECT_EQ(read_file(path), expected.text);
+        break;
+    case Expected::fixture:
+        EXPECT_EQ(read_file(path), read_file(fixtures_folder() / expected.text));
+        break;
+    case Expected::reversed_input:
+        EXPECT_EQ(read_file(path), reference_reversal(input_bytes(c)));
+        break;
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+}
+
+std::set<std::string> names_in(const fs::path &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+class Conversion : public testing::TestWithParam<Case> {};
+
+TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
+    const Case &c = GetParam();
+    const ScratchDirectory folder;
+    prepare(folder.path, c);
+    const std::set<std::string> names_before = names_in(folder.path);
+
+    std::vector<std::string> command{BITLOOM_EXECUTABLE};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult result = run_process(folder.path, command);
+
+    EXPECT_EQ(result.out, kBanner + c.console);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    expect_file(folder.path / "sprite.txt", c.listing, c, kPriorListing);
+    expect_file(folder.path / "sprite.tmp", c.scratch, c, kPriorScratch);
+
+    std::set<std::string> names_after = names_in(folder.path);
+    names_after.erase("sprite.txt");
+    names_after.erase("sprite.tmp");
+    names_after.insert(names_before.begin(), names_before.end());
+    EXPECT_EQ(names_after.size(), names_before.size()) << "the run left other files behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case> &row) { return row.param.name; });
+
+} // namespace
+} // namespace bitloom::test

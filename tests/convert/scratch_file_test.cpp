@@ -1,0 +1,54 @@
+#include "convert/scratch_file.hpp"
+#include "support/bitmap_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace bitloom {
+namespace {
+
+// Bytes that differ at every position, so that a misplaced word shows.
+std::string numbered_bytes(std::size_t length) {
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<char>(i * 7 + 1);
+    }
+    return bytes;
+}
+
+std::string reversed(const std::string &bytes) {
+    std::istringstream bitmap(bytes);
+    std::ostringstream scratch;
+    write_word_reversed(bitmap, scratch);
+    return scratch.str();
+}
+
+TEST(WordReversal, MatchesThePlainReversalForEveryLength) {
+    for (std::size_t length : {0, 1, 2, 3, 4, 5, 94, 95, 1000, 1001}) {
+        const std::string bytes = numbered_bytes(length);
+        EXPECT_EQ(reversed(bytes), test::reference_reversal(bytes)) << "length " << length;
+    }
+}
+
+TEST(WordReversal, PutsTheLastWordFirstAndTheSignatureLast) {
+    const std::string bitmap = test::sprite_bitmap(std::vector<test::StoredRow>(8, {0x3C, 1, 2, 3}));
+    ASSERT_EQ(bitmap.size(), 94U);
+    const std::string scratch = reversed(bitmap);
+    ASSERT_EQ(scratch.size(), 94U);
+    EXPECT_EQ(scratch.substr(0, 2), bitmap.substr(92, 2));
+    EXPECT_EQ(scratch.substr(92), "BM");
+    // Each stored row [pixels, 1, 2, 3] turns into [2, 3, pixels, 1].
+    EXPECT_EQ(scratch.substr(0, 4), "\x02\x03\x3C\x01");
+    EXPECT_EQ(reversed(scratch), bitmap);
+}
+
+TEST(WordReversal, LeavesByteZeroOutOfAnOddLength) {
+    const std::string bytes = numbered_bytes(95);
+    const std::string scratch = reversed(bytes);
+    ASSERT_EQ(scratch.size(), 94U);
+    EXPECT_EQ(scratch.substr(92), bytes.substr(1, 2));
+}
+
+} // namespace
+} // namespace bitloom

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bitloom::test {
+
+struct ProcessResult {
+    int exit_code = -1; // -1 when the process did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs `command` (program first) with `directory` as its working directory and standard
+// input closed; its output is captured through files beside that directory, so that a
+// child that outlives the program cannot hold a pipe open.
+ProcessResult run_process(const std::filesystem::path &directory,
+                          const std::vector<std::string> &command);
+
+std::string read_file(const std::filesystem::path &path);
+void write_file(const std::filesystem::path &path, const std::string &bytes);
+
+// A fresh, empty directory under the system's temporary directory, removed on destruction.
+struct ScratchDirectory {
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory &) = delete;
+    ScratchDirectory &operator=(const ScratchDirectory &) = delete;
+    std::filesystem::path path;
+};
+
+} // namespace bitloom::test
