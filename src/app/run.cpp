@@ -16,11 +16,7 @@ constexpr char kListingName[] = "sprite.txt";
 constexpr char kScratchName[] = "sprite.tmp";
 
 constexpr const char *kBanner[] = {
-    "",
-    "*** Bitloom 1.2 ***",
-    "    by Velmar",
-    "   velmar@example.com",
-    "",
+    "", "*** Bitloom 1.2 ***", "    by Velmar", "   velmar@example.com", "",
 };
 constexpr char kUsage[] = "Usage: BITLOOM <bmpfile>";
 constexpr char kErrorOpening[] = "Error opening file!";

@@ -21,7 +21,9 @@ std::optional<std::uint16_t> read_word_at(std::istream &in, std::streamoff offse
     return read_word(in);
 }
 
-std::optional<std::uint16_t> read_signature(std::istream &bitmap) { return read_word(bitmap); }
+std::optional<std::uint16_t> read_signature(std::istream &bitmap) {
+    return read_word(bitmap);
+}
 
 std::optional<std::uint16_t> read_width(std::istream &bitmap) {
     return read_word_at(bitmap, kWidthOffset);

@@ -14,7 +14,9 @@ constexpr std::uint16_t kPixelMask = 0x00FF;
 constexpr std::uint16_t kNegativeCorrection = 0x0100;
 
 // The row word of row index i (1, 3, 5, ...) starts at scratch offset 2 * i.
-std::streamoff row_offset(std::int32_t row_index) { return std::streamoff{2} * row_index; }
+std::streamoff row_offset(std::int32_t row_index) {
+    return std::streamoff{2} * row_index;
+}
 
 } // namespace
 

@@ -27,11 +27,11 @@ constexpr char kPriorListing[] = "\t.db %10101010\r\nan older listing\r\n";
 const std::string kPriorScratch(4096, 's');
 
 enum class Setup {
-    fresh_folder,     // nothing but the input
-    prior_outputs,    // a listing and a scratch file from an earlier run
-    input_is_folder,  // the argument names a directory
-    listing_is_full,  // sprite.txt is a link to a device that is always full
-    scratch_is_full,  // likewise sprite.tmp
+    fresh_folder,    // nothing but the input
+    prior_outputs,   // a listing and a scratch file from an earlier run
+    input_is_folder, // the argument names a directory
+    listing_is_full, // sprite.txt is a link to a device that is always full
+    scratch_is_full, // likewise sprite.tmp
     listing_is_folder,
     scratch_is_folder,
 };
@@ -46,16 +46,24 @@ const Expected kPrior{Expected::prior, ""};
 const Expected kEmpty{Expected::bytes, ""};
 const Expected kReversed{Expected::reversed_input, ""};
 const Expected kAsSetUp{Expected::as_set_up, ""};
-Expected bytes(std::string text) { return {Expected::bytes, std::move(text)}; }
-Expected fixture(std::string name) { return {Expected::fixture, std::move(name)}; }
+Expected bytes(std::string text) {
+    return {Expected::bytes, std::move(text)};
+}
+Expected fixture(std::string name) {
+    return {Expected::fixture, std::move(name)};
+}
 
 struct Input {
     std::string bytes;
     std::string fixture; // a file under the fixtures folder, used instead of bytes
 };
 
-Input raw(std::string bytes) { return {std::move(bytes), ""}; }
-Input from_fixture(std::string name) { return {"", std::move(name)}; }
+Input raw(std::string bytes) {
+    return {std::move(bytes), ""};
+}
+Input from_fixture(std::string name) {
+    return {"", std::move(name)};
+}
 
 struct Case {
     const char *name;
@@ -82,15 +90,20 @@ const std::string kEightRowsListing = "\t.db %11000011\r\n\t.db %10111101\r\n\t.
                                       "\t.db %10000000\r\n\t.db %11100111\r\n";
 const std::string kHeader = sprite_bitmap({});
 
+const std::vector<std::string> kNoArguments{};
 const std::vector<std::string> kInputArgument{kInputName};
+const std::vector<std::string> kMissingArgument{"missing.bmp"};
+const std::vector<std::string> kFolderArgument{"folder.bmp"};
+const std::vector<std::string> kExtraArguments{kInputName, "more", "args"};
 
 const Case kCases[] = {
     // The messages and what each failure leaves behind.
-    {"NoArgument", raw(""), {}, Setup::fresh_folder, kUsage, 1, kAbsent, kAbsent},
-    {"NoArgumentTouchesNothing", raw(""), {}, Setup::prior_outputs, kUsage, 1, kPrior, kPrior},
-    {"MissingBitmap", raw(""), {"missing.bmp"}, Setup::prior_outputs, kErrorOpening, 1, kPrior,
+    {"NoArgument", raw(""), kNoArguments, Setup::fresh_folder, kUsage, 1, kAbsent, kAbsent},
+    {"NoArgumentTouchesNothing", raw(""), kNoArguments, Setup::prior_outputs, kUsage, 1, kPrior,
      kPrior},
-    {"BitmapIsAFolder", raw(""), {"folder.bmp"}, Setup::input_is_folder, kErrorOpening, 1, kPrior,
+    {"MissingBitmap", raw(""), kMissingArgument, Setup::prior_outputs, kErrorOpening, 1, kPrior,
+     kPrior},
+    {"BitmapIsAFolder", raw(""), kFolderArgument, Setup::input_is_folder, kErrorOpening, 1, kPrior,
      kPrior},
     {"TextFile", raw("just some text\n"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1,
      kEmpty, kPrior},
@@ -109,24 +122,24 @@ const Case kCases[] = {
      bytes("BM")},
     {"HeaderCutBeforeHeight", raw(kHeader.substr(0, 23)), kInputArgument, Setup::prior_outputs,
      kInvalidFormat, 1, kEmpty, kReversed},
-    {"RowsPastTheEnd", raw(sprite_bitmap(kEightRows, 8, 24)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"RowsPastTheEnd", raw(sprite_bitmap(kEightRows, 8, 24)), kInputArgument, Setup::prior_outputs,
+     kInvalidFormat, 1, kEmpty, kReversed},
     {"ListingDiskFull", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_full,
      kErrorWriting, 1, kAsSetUp, kReversed},
     {"ListingIsAFolder", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_folder,
      kErrorWriting, 1, kAsSetUp, kReversed},
 
     // Complete runs.
-    {"EightByEight", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::prior_outputs,
+    {"EightByEight", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::prior_outputs, kSuccess,
+     0, bytes(kEightRowsListing), kReversed},
+    {"ExtraArgumentsIgnored", raw(sprite_bitmap(kEightRows)), kExtraArguments, Setup::fresh_folder,
      kSuccess, 0, bytes(kEightRowsListing), kReversed},
-    {"ExtraArgumentsIgnored", raw(sprite_bitmap(kEightRows)), {kInputName, "more", "args"},
-     Setup::fresh_folder, kSuccess, 0, bytes(kEightRowsListing), kReversed},
     {"ImageMagickBitmap", from_fixture("checker-imagemagick.bmp"), kInputArgument,
      Setup::prior_outputs, kSuccess, 0, fixture("checker.listing"), kReversed},
     {"NetpbmBitmap", from_fixture("arrow-netpbm.bmp"), kInputArgument, Setup::prior_outputs,
      kSuccess, 0, fixture("arrow.listing"), kReversed},
-    {"HeaderOnlyWithHeightZero", raw(kHeader.substr(0, 24)), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, kEmpty, kReversed},
+    {"HeaderOnlyWithHeightZero", raw(kHeader.substr(0, 24)), kInputArgument, Setup::prior_outputs,
+     kSuccess, 0, kEmpty, kReversed},
     {"TopDownHeight", raw(sprite_bitmap(kEightRows, 8, -8)), kInputArgument, Setup::prior_outputs,
      kSuccess, 0, kEmpty, kReversed},
     {"HeightThatWrapsNegative", raw(sprite_bitmap(kEightRows, 8, 16384)), kInputArgument,
@@ -146,9 +159,13 @@ const Case kCases[] = {
 };
 
 // Names the row in test output instead of dumping its bytes.
-void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const Case &c, std::ostream *out) {
+    *out << c.name;
+}
 
-fs::path fixtures_folder() { return BITLOOM_FIXTURES; }
+fs::path fixtures_folder() {
+    return BITLOOM_FIXTURES;
+}
 
 void prepare(const fs::path &folder, const Case &c) {
     if (!c.input.fixture.empty()) {

@@ -8,7 +8,9 @@
 namespace bitloom {
 namespace {
 
-std::istringstream stream_of(const std::string &bytes) { return std::istringstream(bytes); }
+std::istringstream stream_of(const std::string &bytes) {
+    return std::istringstream(bytes);
+}
 
 TEST(ReadWord, IsLittleEndianAndNeedsBothBytes) {
     struct Case {

@@ -32,7 +32,8 @@ TEST(WordReversal, MatchesThePlainReversalForEveryLength) {
 }
 
 TEST(WordReversal, PutsTheLastWordFirstAndTheSignatureLast) {
-    const std::string bitmap = test::sprite_bitmap(std::vector<test::StoredRow>(8, {0x3C, 1, 2, 3}));
+    const std::string bitmap =
+        test::sprite_bitmap(std::vector<test::StoredRow>(8, {0x3C, 1, 2, 3}));
     ASSERT_EQ(bitmap.size(), 94U);
     const std::string scratch = reversed(bitmap);
     ASSERT_EQ(scratch.size(), 94U);

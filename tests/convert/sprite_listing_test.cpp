@@ -34,9 +34,8 @@ TEST(RowLimit, DoublesTheHeightIn16Bits) {
         std::int32_t height;
         std::int32_t limit;
     } cases[] = {
-        {0, 0},           {1, 2},           {8, 16},           {16383, 32766},
-        {16384, -32768},  {32767, -2},      {-8, -16},         {-16384, -32768},
-        {-16385, 32766},  {-32768, 0},
+        {0, 0},      {1, 2},    {8, 16},          {16383, 32766},  {16384, -32768},
+        {32767, -2}, {-8, -16}, {-16384, -32768}, {-16385, 32766}, {-32768, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(row_limit(static_cast<std::uint16_t>(c.height)), c.limit)
