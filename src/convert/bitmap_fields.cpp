@@ -2,14 +2,17 @@
 
 namespace bitloom {
 
+std::uint16_t word_from_bytes(char low, char high) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(low) |
+                                      static_cast<unsigned char>(high) << 8);
+}
+
 std::optional<std::uint16_t> read_word(std::istream &in) {
     char bytes[2];
     if (!in.read(bytes, sizeof bytes)) {
         return std::nullopt;
     }
-    const auto low = static_cast<unsigned char>(bytes[0]);
-    const auto high = static_cast<unsigned char>(bytes[1]);
-    return static_cast<std::uint16_t>(low | high << 8);
+    return word_from_bytes(bytes[0], bytes[1]);
 }
 
 std::optional<std::uint16_t> read_word_at(std::istream &in, std::streamoff offset) {

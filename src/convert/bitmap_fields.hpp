@@ -13,6 +13,9 @@ inline constexpr std::streamoff kWidthOffset = 18;
 inline constexpr std::streamoff kHeightOffset = 22;
 inline constexpr std::uint16_t kSpriteWidth = 8;
 
+// The 16-bit value of a little-endian byte pair.
+std::uint16_t word_from_bytes(char low, char high);
+
 // A 16-bit little-endian word from the current position, or nothing when the stream
 // cannot deliver both bytes.
 std::optional<std::uint16_t> read_word(std::istream &in);

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <ostream>
 
 namespace bitloom {
+
+// Files are read and written in blocks of this size, never a word at a time and never
+// whole. It is even, so a block always holds whole words, and a multiple of 4, so that no
+// row word of the scratch file straddles two blocks.
+inline constexpr std::size_t kBlockSize = 64 * 1024;
 
 // Writes the whole bitmap to the scratch stream with the order of its 2-byte words
 // reversed, counted from the end: the last word first, the bytes inside each word kept in

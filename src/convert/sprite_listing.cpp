@@ -1,6 +1,9 @@
 #include "sprite_listing.hpp"
 
 #include "bitmap_fields.hpp"
+#include "scratch_file.hpp"
+
+#include <vector>
 
 namespace bitloom {
 
@@ -12,6 +15,12 @@ constexpr char kLineEnd[] = "\r\n";
 constexpr std::size_t kMinDigits = 8;
 constexpr std::uint16_t kPixelMask = 0x00FF;
 constexpr std::uint16_t kNegativeCorrection = 0x0100;
+// Each stored row is 4 bytes; its row word is the middle pair once the words are reversed.
+constexpr std::size_t kFirstRowWord = 2;
+constexpr std::size_t kRowStride = 4;
+// The largest row limit a 16-bit doubling can give.
+constexpr std::int32_t kLargestRowLimit = 32766;
+static_assert(2 * kLargestRowLimit <= kBlockSize, "the rows must fit in one block");
 
 // The row word of row index i (1, 3, 5, ...) starts at scratch offset 2 * i.
 std::streamoff row_offset(std::int32_t row_index) {
@@ -60,12 +69,16 @@ ListingResult write_listing(std::istream &scratch, std::ostream &listing, std::u
     if (!listing) {
         return ListingResult::write_failed;
     }
-    for (std::int32_t row_index = 1; row_index <= limit; row_index += 2) {
-        const auto row_word = read_word_at(scratch, row_offset(row_index));
-        if (!row_word) {
-            return ListingResult::rows_missing;
-        }
-        if (!(listing << listing_line(*row_word)).flush()) {
+    // All row words lie in the first 2 * limit bytes, which one block holds: read them at
+    // once and take every row word out of the block.
+    const std::streamsize rows_end = limit < 1 ? 0 : row_offset(limit);
+    std::vector<char> block(static_cast<std::size_t>(rows_end));
+    scratch.clear();
+    if (!scratch.seekg(0, std::ios::beg) || !scratch.read(block.data(), rows_end)) {
+        return ListingResult::rows_missing;
+    }
+    for (std::size_t at = kFirstRowWord; at < block.size(); at += kRowStride) {
+        if (!(listing << listing_line(word_from_bytes(block[at], block[at + 1]))).flush()) {
             return ListingResult::write_failed;
         }
     }

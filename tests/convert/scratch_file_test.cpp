@@ -3,16 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 
 namespace bitloom {
 namespace {
 
-// Bytes that differ at every position, so that a misplaced word shows.
+// Pseudo-random bytes with no period a block size could hide, so that a misplaced word or
+// a repeated block shows.
 std::string numbered_bytes(std::size_t length) {
     std::string bytes(length, '\0');
-    for (std::size_t i = 0; i < length; ++i) {
-        bytes[i] = static_cast<char>(i * 7 + 1);
+    std::uint32_t state = 12345;
+    for (char &byte : bytes) {
+        state = state * 1103515245U + 12345U;
+        byte = static_cast<char>(state >> 16);
     }
     return bytes;
 }
@@ -26,6 +30,15 @@ std::string reversed(const std::string &bytes) {
 
 TEST(WordReversal, MatchesThePlainReversalForEveryLength) {
     for (std::size_t length : {0, 1, 2, 3, 4, 5, 94, 95, 1000, 1001}) {
+        const std::string bytes = numbered_bytes(length);
+        EXPECT_EQ(reversed(bytes), test::reference_reversal(bytes)) << "length " << length;
+    }
+}
+
+TEST(WordReversal, KeepsWordsWholeAcrossBlockEdges) {
+    for (std::size_t length :
+         {kBlockSize - 2, kBlockSize - 1, kBlockSize, kBlockSize + 1, kBlockSize + 2,
+          2 * kBlockSize - 1, 2 * kBlockSize, 2 * kBlockSize + 1, 3 * kBlockSize + 3}) {
         const std::string bytes = numbered_bytes(length);
         EXPECT_EQ(reversed(bytes), test::reference_reversal(bytes)) << "length " << length;
     }

@@ -77,6 +77,19 @@ TEST(WriteListing, WritesTheRowsTopFirst) {
     EXPECT_EQ(listing.text.substr(112), "\t.db %01111111\r\n");
 }
 
+TEST(WriteListing, WritesEveryRowOfTheTallestSprite) {
+    std::vector<test::StoredRow> rows(16383, {0x3C});
+    rows.front().pixels = 0x01;
+    rows.back().pixels = 0x80;
+    const std::string scratch = test::reference_reversal(test::sprite_bitmap(rows));
+    const Listing listing = listing_of(scratch, 16383);
+    ASSERT_EQ(listing.result, ListingResult::complete);
+    ASSERT_EQ(listing.text.size(), 16383U * 16);
+    EXPECT_EQ(listing.text.substr(0, 16), "\t.db %11111110\r\n");
+    EXPECT_EQ(listing.text.substr(16, 16), "\t.db %11000011\r\n");
+    EXPECT_EQ(listing.text.substr(listing.text.size() - 16), "\t.db %01111111\r\n");
+}
+
 TEST(WriteListing, WritesNothingForHeightsWithoutRows) {
     const std::string scratch = test::reference_reversal(test::sprite_bitmap({{0x3C}}));
     for (int height : {0, -8, 16384}) {
