@@ -18,10 +18,10 @@ std::uint16_t word_from_bytes(char low, char high);
 
 // A 16-bit little-endian word from the current position, or nothing when the stream
 // cannot deliver both bytes.
-std::optional<std::uint16_t> read_word(std::istream &in);
+std::optional<std::uint16_t> read_word(std::istream &stream);
 
 // The same, from an absolute offset.
-std::optional<std::uint16_t> read_word_at(std::istream &in, std::streamoff offset);
+std::optional<std::uint16_t> read_word_at(std::istream &stream, std::streamoff offset);
 
 // Reads the signature from the start of a freshly opened stream, without seeking.
 std::optional<std::uint16_t> read_signature(std::istream &bitmap);
@@ -30,7 +30,7 @@ std::optional<std::uint16_t> read_width(std::istream &bitmap);
 std::optional<std::uint16_t> read_height(std::istream &bitmap);
 
 // The stream's length in bytes; the read position is left at the end.
-std::streamoff stream_length(std::istream &in);
+std::streamoff stream_length(std::istream &stream);
 
 // Reinterprets a 16-bit pattern as two's complement, the same on every compiler.
 std::int16_t to_signed16(std::uint16_t word);

@@ -20,7 +20,7 @@ constexpr std::size_t kFirstRowWord = 2;
 constexpr std::size_t kRowStride = 4;
 // The largest row limit a 16-bit doubling can give.
 constexpr std::int32_t kLargestRowLimit = 32766;
-static_assert(2 * kLargestRowLimit <= kBlockSize, "the rows must fit in one block");
+static_assert(std::size_t{2} * kLargestRowLimit <= kBlockSize, "the rows must fit in one block");
 
 // The row word of row index i (1, 3, 5, ...) starts at scratch offset 2 * i.
 std::streamoff row_offset(std::int32_t row_index) {

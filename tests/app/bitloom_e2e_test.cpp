@@ -1,6 +1,7 @@
 // Runs the built program in a fresh folder for each row of the table below and compares
 // the console, the exit code and both output files with what the row expects.
 #include "support/bitmap_builder.hpp"
+#include "support/console_texts.hpp"
 #include "support/process.hpp"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@ namespace bitloom::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char kBanner[] = "\n*** Bitloom 1.2 ***\n    by Velmar\n   velmar@example.com\n\n";
-constexpr char kUsage[] = "Usage: BITLOOM <bmpfile>\n";
-constexpr char kErrorOpening[] = "\nError opening file!\n";
-constexpr char kInvalidFormat[] = "\nInvalid fileformat!\n";
-constexpr char kScratchFailure[] = "You shouldn't get this error!\nPlease mail me!\n";
-constexpr char kErrorWriting[] = "\nError writing sprite.txt!\n";
-constexpr char kSuccess[] = "\nsprite.txt created successfully!\n";
 
 constexpr char kInputName[] = "in.bmp";
 constexpr char kPriorListing[] = "\t.db %10101010\r\nan older listing\r\n";
