@@ -58,7 +58,7 @@ int report_usage(std::ostream &console) {
 
 // A directory opens like a file on some systems and then reads as nothing; it is not a
 // bitmap, so it counts as a file that could not be opened.
-bool open_bitmap(std::ifstream &input, const std::string &path) {
+bool open_bitmap(std::ifstream &input, const std::filesystem::path &path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         return false;
@@ -81,7 +81,7 @@ bool sprite_width_ok(const std::optional<std::uint16_t> &width,
 
 } // namespace
 
-int run_bitloom(const std::vector<std::string> &arguments, std::ostream &console) {
+int run_bitloom(const std::vector<std::filesystem::path> &arguments, std::ostream &console) {
     print_banner(console);
     if (arguments.empty()) {
         return report_usage(console);

@@ -1,12 +1,19 @@
 // Runs the built program in a fresh folder for each row of the table below and compares
 // the console, the exit code and both output files with what the row expects.
+//
+// Options, after GoogleTest's own:
+//   --bitloom=PATH     the program to run (default: the one built beside these tests)
+//   --emulator=CMD     a command to run it under, such as wine for a Windows build
+//   --console-crlf     expect the console's lines to end in CR LF, as on Windows
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 namespace bitloom::test {
@@ -49,6 +56,7 @@ Expected fixture(std::string name) {
 struct Input {
     std::string bytes;
     std::string fixture; // a file under the fixtures folder, used instead of bytes
+    std::string name = kInputName;
 };
 
 Input raw(std::string bytes) {
@@ -56,6 +64,20 @@ Input raw(std::string bytes) {
 }
 Input from_fixture(std::string name) {
     return {"", std::move(name)};
+}
+Input named(std::string name, std::string bytes) {
+    return {std::move(bytes), "", std::move(name)};
+}
+
+// The program under test and how its console looks, from the command line.
+struct Target {
+    std::vector<std::string> command{BITLOOM_EXECUTABLE};
+    bool console_crlf = false;
+};
+
+Target &target() {
+    static Target configured;
+    return configured;
 }
 
 struct Case {
@@ -88,6 +110,8 @@ const std::vector<std::string> kInputArgument{kInputName};
 const std::vector<std::string> kMissingArgument{"missing.bmp"};
 const std::vector<std::string> kFolderArgument{"folder.bmp"};
 const std::vector<std::string> kExtraArguments{kInputName, "more", "args"};
+// Not representable in any single-byte code page.
+constexpr char kUnicodeName[] = "\xE7\xB2\xBE\xE7\x81\xB5 \xC3\xA9.bmp";
 
 const Case kCases[] = {
     // The messages and what each failure leaves behind.
@@ -145,6 +169,14 @@ const Case kCases[] = {
      bytes("\t.db %111111111\r\n\t.db %11110000\r\n\t.db %1000000111111111\r\n"
            "\t.db %11000011\r\n"),
      kReversed},
+    {"UnicodePath",
+     named(kUnicodeName, sprite_bitmap(kEightRows)),
+     {kUnicodeName},
+     Setup::prior_outputs,
+     kSuccess,
+     0,
+     bytes(kEightRowsListing),
+     kReversed},
     // One extra byte at the end moves every word by one byte: the row word of the top
     // row becomes its first two padding bytes.
     {"OddLength", raw(sprite_bitmap({{0x3C, 0x81, 0x00, 0x00}}) + '\x00'), kInputArgument,
@@ -162,9 +194,9 @@ fs::path fixtures_folder() {
 
 void prepare(const fs::path &folder, const Case &c) {
     if (!c.input.fixture.empty()) {
-        fs::copy_file(fixtures_folder() / c.input.fixture, folder / kInputName);
-    } else if (!c.arguments.empty() && c.arguments.front() == kInputName) {
-        write_file(folder / kInputName, c.input.bytes);
+        fs::copy_file(fixtures_folder() / c.input.fixture, folder / c.input.name);
+    } else if (!c.arguments.empty() && c.arguments.front() == c.input.name) {
+        write_file(folder / c.input.name, c.input.bytes);
     }
     if (c.setup == Setup::fresh_folder) {
         return;
@@ -234,6 +266,17 @@ std::set<std::string> names_in(const fs::path &folder) {
     return names;
 }
 
+std::string console_text(const std::string &lines) {
+    if (!target().console_crlf) {
+        return lines;
+    }
+    std::string text;
+    for (char ch : lines) {
+        text += ch == '\n' ? "\r\n" : std::string(1, ch);
+    }
+    return text;
+}
+
 class Conversion : public testing::TestWithParam<Case> {};
 
 TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
@@ -242,11 +285,11 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
     prepare(folder.path, c);
     const std::set<std::string> names_before = names_in(folder.path);
 
-    std::vector<std::string> command{BITLOOM_EXECUTABLE};
+    std::vector<std::string> command = target().command;
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
     const ProcessResult result = run_process(folder.path, command);
 
-    EXPECT_EQ(result.out, kBanner + c.console);
+    EXPECT_EQ(result.out, console_text(kBanner + c.console));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, c.exit_code);
     expect_file(folder.path / "sprite.txt", c.listing, c, kPriorListing);
@@ -264,3 +307,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(kCases),
 
 } // namespace
 } // namespace bitloom::test
+
+// Keeps wine's own messages off the program's standard error, skips the optional
+// components a new prefix would wait minutes for, and lets wine read the arguments as UTF-8.
+void quiet_emulator() {
+    setenv("WINEDEBUG", "-all", 0);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
+    setenv("LC_ALL", "C.UTF-8", 0);
+}
+
+int main(int argc, char **argv) {
+    testing::InitGoogleTest(&argc, argv);
+    using bitloom::test::target;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option.rfind("--bitloom=", 0) == 0) {
+            target().command.back() = option.substr(std::strlen("--bitloom="));
+        } else if (option.rfind("--emulator=", 0) == 0) {
+            target().command.insert(target().command.begin(),
+                                    option.substr(std::strlen("--emulator=")));
+            quiet_emulator();
+        } else if (option == "--console-crlf") {
+            target().console_crlf = true;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    return RUN_ALL_TESTS();
+}

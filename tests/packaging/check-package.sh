@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Checks what a build installs and packs: `cmake --install` into a scratch prefix, then the
+# CPack archive, each holding the program, the man page, README and LICENSE, and the packed
+# program converting the sample sprite. Usage: check-package.sh BUILD_DIR [wine]
+# With "wine" the build is a Windows one: its archive is a .zip and the program runs under wine.
+set -euo pipefail
+
+build=$(realpath "$1")
+runner=${2:-}
+source=$(realpath "$(dirname "$0")/../..")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+exe=bitloom
+[ "$runner" = wine ] && exe=bitloom.exe
+expected_files="bin/$exe
+share/doc/bitloom/LICENSE
+share/doc/bitloom/README.md
+share/man/man1/bitloom.1"
+
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+# The files under a folder, relative to it, one a line, sorted.
+files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
+
+# Runs the program in a fresh folder on the sample and compares the listing with the one
+# the sample's drawing gives.
+converts_sample() {
+    local program=$1 run="$work/run-$RANDOM"
+    mkdir "$run"
+    (cd "$run" && $runner "$program" "$source/examples/sprite.bmp" >console.txt) ||
+        fail "$program did not convert the sample"
+    grep -v '^#' "$source/examples/sprite.pbm" | tail -n +3 | tr -d ' ' |
+        awk '{ printf "\t.db %%%s\r\n", $0 }' >"$run/expected.txt"
+    cmp -s "$run/sprite.txt" "$run/expected.txt" || fail "$program wrote a wrong listing"
+}
+
+echo "== install"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+[ "$(files_under "$work/prefix")" = "$expected_files" ] ||
+    fail "the install holds: $(files_under "$work/prefix")"
+groff -man -ww -z "$work/prefix/share/man/man1/bitloom.1" 2>"$work/groff.txt"
+[ ! -s "$work/groff.txt" ] || fail "the man page has warnings: $(cat "$work/groff.txt")"
+converts_sample "$work/prefix/bin/$exe"
+
+echo "== archive"
+(cd "$build" && cpack >/dev/null)
+archive=$(find "$build" -maxdepth 1 \( -name 'bitloom-*.tar.gz' -o -name 'bitloom-*.zip' \) | head -n 1)
+[ -n "$archive" ] || fail "cpack made no archive"
+case "$runner:$archive" in
+    wine:*.zip | :*.tar.gz) ;;
+    *) fail "wrong kind of archive: $archive" ;;
+esac
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "$archive")
+top=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
+[ "$(files_under "$top")" = "$expected_files" ] ||
+    fail "$(basename "$archive") holds: $(files_under "$top")"
+converts_sample "$top/bin/$exe"
+echo "check-package: $(basename "$archive") and the install are complete"
