@@ -74,9 +74,30 @@ void empty_listing(std::ofstream &output) {
     output.close();
 }
 
-bool sprite_width_ok(const std::optional<std::uint16_t> &width,
-                     const std::optional<std::uint16_t> &height) {
+// A header too short to hold the width and height is no sprite header either.
+bool is_sprite_header(const std::optional<std::uint16_t> &width,
+                      const std::optional<std::uint16_t> &height) {
     return width && height && *width == kSpriteWidth;
+}
+
+// Reads the rows back from the scratch file into a new listing. The listing is closed
+// before success is reported, so that a write that fails late is not reported as success.
+int write_sprite_listing(std::ifstream &input, std::uint16_t height, std::ostream &console) {
+    input.open(kScratchName, std::ios::in | std::ios::binary);
+    if (!input.is_open()) {
+        return report_scratch_failure(console);
+    }
+    std::ofstream listing(kListingName, std::ios::out | std::ios::trunc | std::ios::binary);
+    const ListingResult result = write_listing(input, listing, height);
+    if (result == ListingResult::rows_missing) {
+        return report_failure(console, kInvalidFormat);
+    }
+    listing.close();
+    if (result == ListingResult::write_failed || !listing) {
+        return report_failure(console, kErrorWriting);
+    }
+    input.close();
+    return report(console, kSuccess, kExitSuccess);
 }
 
 } // namespace
@@ -112,25 +133,10 @@ int run_bitloom(const std::vector<std::filesystem::path> &arguments, std::ostrea
     if (!output) {
         return report_scratch_failure(console);
     }
-    if (!sprite_width_ok(width, height)) {
+    if (!is_sprite_header(width, height)) {
         return report_failure(console, kInvalidFormat);
     }
-
-    input.open(kScratchName, std::ios::in | std::ios::binary);
-    if (!input.is_open()) {
-        return report_scratch_failure(console);
-    }
-    std::ofstream listing(kListingName, std::ios::out | std::ios::trunc | std::ios::binary);
-    const ListingResult result = write_listing(input, listing, *height);
-    if (result == ListingResult::rows_missing) {
-        return report_failure(console, kInvalidFormat);
-    }
-    listing.close();
-    if (result == ListingResult::write_failed || !listing) {
-        return report_failure(console, kErrorWriting);
-    }
-    input.close();
-    return report(console, kSuccess, kExitSuccess);
+    return write_sprite_listing(input, *height, console);
 }
 
 } // namespace bitloom
