@@ -33,8 +33,11 @@ void write_word_reversed(std::istream &bitmap, std::ostream &scratch) {
             std::max(first_word, end - static_cast<std::streamoff>(kBlockSize));
         const auto size = static_cast<std::streamsize>(end - start);
         char *bytes = reinterpret_cast<char *>(block.data());
-        bitmap.seekg(start, std::ios::beg);
-        bitmap.read(bytes, size);
+        if (!bitmap.seekg(start, std::ios::beg) || !bitmap.read(bytes, size)) {
+            // Words that could not be read must not be written as if they had been.
+            scratch.setstate(std::ios::failbit);
+            return;
+        }
         reverse_words(block, static_cast<std::size_t>(size / kWordSize));
         scratch.write(bytes, size);
         end = start;

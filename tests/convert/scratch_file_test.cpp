@@ -64,5 +64,21 @@ TEST(WordReversal, LeavesByteZeroOutOfAnOddLength) {
     EXPECT_EQ(scratch.substr(92), bytes.substr(1, 2));
 }
 
+// A file whose length can be taken but whose bytes cannot be read, as on a failing disk.
+struct UnreadableFile : std::stringbuf {
+    explicit UnreadableFile(const std::string &bytes) : std::stringbuf(bytes, std::ios::in) {}
+    std::streamsize xsgetn(char *, std::streamsize) override { return 0; }
+};
+
+TEST(WordReversal, StopsAndFailsWhenTheBitmapCannotBeRead) {
+    const std::string bytes = numbered_bytes(kBlockSize);
+    UnreadableFile file(bytes);
+    std::istream bitmap(&file);
+    std::ostringstream scratch;
+    write_word_reversed(bitmap, scratch);
+    EXPECT_TRUE(scratch.fail());
+    EXPECT_EQ(scratch.str(), "");
+}
+
 } // namespace
 } // namespace bitloom
