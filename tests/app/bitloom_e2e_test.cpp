@@ -112,6 +112,7 @@ const std::vector<std::string> kFolderArgument{"folder.bmp"};
 const std::vector<std::string> kExtraArguments{kInputName, "more", "args"};
 // Not representable in any single-byte code page.
 constexpr char kUnicodeName[] = "\xE7\xB2\xBE\xE7\x81\xB5 \xC3\xA9.bmp";
+const std::vector<std::string> kUnicodeArgument{kUnicodeName};
 
 const Case kCases[] = {
     // The messages and what each failure leaves behind.
@@ -169,14 +170,8 @@ const Case kCases[] = {
      bytes("\t.db %111111111\r\n\t.db %11110000\r\n\t.db %1000000111111111\r\n"
            "\t.db %11000011\r\n"),
      kReversed},
-    {"UnicodePath",
-     named(kUnicodeName, sprite_bitmap(kEightRows)),
-     {kUnicodeName},
-     Setup::prior_outputs,
-     kSuccess,
-     0,
-     bytes(kEightRowsListing),
-     kReversed},
+    {"UnicodePath", named(kUnicodeName, sprite_bitmap(kEightRows)), kUnicodeArgument,
+     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed},
     // One extra byte at the end moves every word by one byte: the row word of the top
     // row becomes its first two padding bytes.
     {"OddLength", raw(sprite_bitmap({{0x3C, 0x81, 0x00, 0x00}}) + '\x00'), kInputArgument,
