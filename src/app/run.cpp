@@ -4,13 +4,12 @@
 #include "convert/scratch_file.hpp"
 #include "convert/sprite_listing.hpp"
 
-#include <filesystem>
-#include <fstream>
-#include <optional>
-
 namespace bitloom {
 
 namespace {
+
+using platform::InputFile;
+using platform::OutputFile;
 
 constexpr char kListingName[] = "sprite.txt";
 constexpr char kScratchName[] = "sprite.tmp";
@@ -28,115 +27,129 @@ constexpr const char *kScratchFailure[] = {
     "Please mail me!",
 };
 
-void print_banner(std::ostream &console) {
+void print_banner() {
     for (const char *line : kBanner) {
-        console << line << '\n';
+        platform::write_console_line(line);
     }
 }
 
 // Every message but the usage line and the scratch-file failure stands below an empty line.
-int report(std::ostream &console, const char *message, int exit_code) {
-    console << '\n' << message << '\n';
+int report(const char *message, int exit_code) {
+    platform::write_console_line("");
+    platform::write_console_line(message);
     return exit_code;
 }
 
-int report_failure(std::ostream &console, const char *message) {
-    return report(console, message, kExitFailure);
+int report_failure(const char *message) {
+    return report(message, kExitFailure);
 }
 
-int report_scratch_failure(std::ostream &console) {
+int report_scratch_failure() {
     for (const char *line : kScratchFailure) {
-        console << line << '\n';
+        platform::write_console_line(line);
     }
     return kExitFailure;
 }
 
-int report_usage(std::ostream &console) {
-    console << kUsage << '\n';
+int report_usage() {
+    platform::write_console_line(kUsage);
     return kExitFailure;
-}
-
-// A directory opens like a file on some systems and then reads as nothing; it is not a
-// bitmap, so it counts as a file that could not be opened.
-bool open_bitmap(std::ifstream &input, const std::filesystem::path &path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        return false;
-    }
-    input.open(path, std::ios::in | std::ios::binary);
-    return input.is_open();
 }
 
 // Empties the listing up front, so that a failed run never leaves an old listing that
 // looks like the result of this one.
-void empty_listing(std::ofstream &output) {
-    output.open(kListingName, std::ios::out | std::ios::trunc | std::ios::binary);
-    output.close();
+void empty_listing() {
+    const OutputFile listing = platform::create_for_writing(kListingName);
+    if (platform::is_open(listing)) {
+        platform::close_file(listing);
+    }
 }
 
+// The header fields read after the copy, and whether the copy is complete.
+struct ScratchCopy {
+    bool written;
+    Field width;
+    Field height;
+};
+
 // A header too short to hold the width and height is no sprite header either.
-bool is_sprite_header(const std::optional<std::uint16_t> &width,
-                      const std::optional<std::uint16_t> &height) {
-    return width && height && *width == kSpriteWidth;
+bool is_sprite_header(const ScratchCopy &copy) {
+    return field_is(copy.width, kSpriteWidth) && copy.height.present;
+}
+
+int report_listing_result(ListingResult result) {
+    switch (result) {
+    case ListingResult::rows_missing:
+        return report_failure(kInvalidFormat);
+    case ListingResult::scratch_unreadable:
+        return report_scratch_failure();
+    case ListingResult::write_failed:
+        return report_failure(kErrorWriting);
+    case ListingResult::complete:
+        break;
+    }
+    return report(kSuccess, kExitSuccess);
 }
 
 // Reads the rows back from the scratch file into a new listing. The listing is closed
 // before success is reported, so that a write that fails late is not reported as success.
-int write_sprite_listing(std::ifstream &input, std::uint16_t height, std::ostream &console) {
-    input.open(kScratchName, std::ios::in | std::ios::binary);
-    if (!input.is_open()) {
-        return report_scratch_failure(console);
+int write_sprite_listing(std::uint16_t height, platform::Buffer buffer) {
+    const InputFile scratch = platform::open_for_reading(kScratchName);
+    if (!platform::is_open(scratch)) {
+        return report_scratch_failure();
     }
-    std::ofstream listing(kListingName, std::ios::out | std::ios::trunc | std::ios::binary);
-    const ListingResult result = write_listing(input, listing, height);
-    if (result == ListingResult::rows_missing) {
-        return report_failure(console, kInvalidFormat);
+    const OutputFile listing = platform::create_for_writing(kListingName);
+    ListingResult result = write_listing(scratch, listing, height, buffer);
+    if (result == ListingResult::complete && !platform::close_file(listing)) {
+        result = ListingResult::write_failed;
     }
-    listing.close();
-    if (result == ListingResult::write_failed || !listing) {
-        return report_failure(console, kErrorWriting);
+    if (result == ListingResult::complete) {
+        platform::close_file(scratch);
     }
-    input.close();
-    return report(console, kSuccess, kExitSuccess);
+    return report_listing_result(result);
+}
+
+// Copies the bitmap word-reversed into a new scratch file, then reads the header fields and
+// closes both files. Not written when the scratch file cannot be created or written whole.
+ScratchCopy write_scratch_file(InputFile bitmap, platform::Buffer buffer) {
+    const OutputFile scratch = platform::create_for_writing(kScratchName);
+    if (!platform::is_open(scratch)) {
+        return {false, {false, 0}, {false, 0}};
+    }
+    const bool copied = write_word_reversed(bitmap, scratch, buffer);
+    const Field width = read_width(bitmap);
+    const Field height = read_height(bitmap);
+    // Closing the scratch file is the last chance for a full disk to show.
+    const bool stored = platform::close_file(scratch);
+    platform::close_file(bitmap);
+    return {copied && stored, width, height};
 }
 
 } // namespace
 
-int run_bitloom(const std::vector<std::filesystem::path> &arguments, std::ostream &console) {
-    print_banner(console);
-    if (arguments.empty()) {
-        return report_usage(console);
+int run_bitloom(const platform::PathChar *bitmap_path) {
+    print_banner();
+    if (bitmap_path == nullptr) {
+        return report_usage();
     }
-
-    std::ifstream input;
-    std::ofstream output;
-    if (!open_bitmap(input, arguments.front())) {
-        return report_failure(console, kErrorOpening);
+    const InputFile bitmap = platform::open_path_for_reading(bitmap_path);
+    if (!platform::is_open(bitmap)) {
+        return report_failure(kErrorOpening);
     }
-    empty_listing(output);
-
-    const auto signature = read_signature(input);
-    if (signature != kBitmapSignature) {
-        return report_failure(console, kInvalidFormat);
+    empty_listing();
+    if (!field_is(read_signature(bitmap), kBitmapSignature)) {
+        return report_failure(kInvalidFormat);
     }
-
-    output.open(kScratchName, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!output.is_open()) {
-        return report_scratch_failure(console);
+    platform::Block block;
+    const platform::Buffer buffer{block, sizeof block};
+    const ScratchCopy copy = write_scratch_file(bitmap, buffer);
+    if (!copy.written) {
+        return report_scratch_failure();
     }
-    write_word_reversed(input, output);
-    const auto width = read_width(input);
-    const auto height = read_height(input);
-    // Closing flushes the scratch file; a full disk shows up here.
-    output.close();
-    input.close();
-    if (!output) {
-        return report_scratch_failure(console);
+    if (!is_sprite_header(copy)) {
+        return report_failure(kInvalidFormat);
     }
-    if (!is_sprite_header(width, height)) {
-        return report_failure(console, kInvalidFormat);
-    }
-    return write_sprite_listing(input, *height, console);
+    return write_sprite_listing(copy.height.value, buffer);
 }
 
 } // namespace bitloom

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <filesystem>
-#include <ostream>
-#include <vector>
+#include "platform/platform.hpp"
 
 namespace bitloom {
 
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 
-// Runs one conversion in the current directory. `arguments` are the command-line arguments
-// after the program name; only the first is used, as the bitmap path. Every message goes
-// to `console`. Returns the process exit code.
-int run_bitloom(const std::vector<std::filesystem::path> &arguments, std::ostream &console);
+// Runs one conversion in the current directory. `bitmap_path` is the first command-line
+// argument, or nullptr when there is none. Every message goes to the console. Returns the
+// process exit code.
+int run_bitloom(const platform::PathChar *bitmap_path);
 
 } // namespace bitloom

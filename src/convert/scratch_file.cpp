@@ -1,47 +1,68 @@
 #include "scratch_file.hpp"
 
-#include "bitmap_fields.hpp"
-
-#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstring>
 
 namespace bitloom {
 
 namespace {
 
-constexpr std::streamoff kWordSize = 2;
+using platform::FileOffset;
 
-// Reverses the order of the words in place; each word moves as a whole, so its two bytes
-// keep their order whatever the machine's byte order.
-void reverse_words(std::vector<std::uint16_t> &words, std::size_t count) {
-    std::reverse(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(count));
+constexpr FileOffset kWordSize = 2;
+
+constexpr std::size_t kWordBytes = 2;
+
+// Reverses the order of the first `size` bytes' words in place; the two bytes of each word
+// keep their order. Each word moves as one 16-bit load and store, which lets the compiler
+// reverse many words per instruction.
+void reverse_words(unsigned char *block, std::size_t size) {
+    const std::size_t words = size / kWordBytes;
+    for (std::size_t word = 0; word < words / 2; ++word) {
+        unsigned char *low = block + kWordBytes * word;
+        unsigned char *high = block + kWordBytes * (words - 1 - word);
+        std::uint16_t low_word = 0;
+        std::uint16_t high_word = 0;
+        std::memcpy(&low_word, low, kWordBytes);
+        std::memcpy(&high_word, high, kWordBytes);
+        std::memcpy(low, &high_word, kWordBytes);
+        std::memcpy(high, &low_word, kWordBytes);
+    }
+}
+
+// Moves one block, ending at `end`, from the bitmap to the end of the scratch file.
+bool copy_block_reversed(platform::InputFile bitmap, platform::OutputFile scratch,
+                         platform::Buffer buffer, FileOffset start, FileOffset end) {
+    const auto size = static_cast<std::size_t>(end - start);
+    if (!platform::seek_to(bitmap, start) ||
+        platform::read_bytes(bitmap, buffer.bytes, size) != size) {
+        return false;
+    }
+    reverse_words(buffer.bytes, size);
+    return platform::write_bytes(scratch, buffer.bytes, size) == size;
 }
 
 } // namespace
 
-void write_word_reversed(std::istream &bitmap, std::ostream &scratch) {
-    const std::streamoff length = stream_length(bitmap);
-    // The words are counted from the end, so with an odd length they start at byte 1.
-    const std::streamoff first_word = length % kWordSize;
-    std::vector<std::uint16_t> block(kBlockSize / sizeof(std::uint16_t));
-
-    // Walk backwards: every block starts an even distance after the first word, so the
-    // pairing of bytes into words is the same in every block.
-    for (std::streamoff end = length; end > first_word;) {
-        const std::streamoff start =
-            std::max(first_word, end - static_cast<std::streamoff>(kBlockSize));
-        const auto size = static_cast<std::streamsize>(end - start);
-        char *bytes = reinterpret_cast<char *>(block.data());
-        if (!bitmap.seekg(start, std::ios::beg) || !bitmap.read(bytes, size)) {
-            // Words that could not be read must not be written as if they had been.
-            scratch.setstate(std::ios::failbit);
-            return;
+bool write_word_reversed(platform::InputFile bitmap, platform::OutputFile scratch,
+                         platform::Buffer buffer) {
+    const FileOffset length = platform::file_length(bitmap);
+    if (length < 0) {
+        return false;
+    }
+    // The words are counted from the end, so with an odd length they start at byte 1. Every
+    // block starts an even distance after that first word, so the pairing of bytes into
+    // words is the same in every block.
+    const FileOffset first_word = length % kWordSize;
+    const auto block_length = static_cast<FileOffset>(buffer.size);
+    for (FileOffset end = length; end > first_word;) {
+        const FileOffset start = end - first_word > block_length ? end - block_length : first_word;
+        if (!copy_block_reversed(bitmap, scratch, buffer, start, end)) {
+            return false;
         }
-        reverse_words(block, static_cast<std::size_t>(size / kWordSize));
-        scratch.write(bytes, size);
         end = start;
     }
+    return true;
 }
 
 } // namespace bitloom

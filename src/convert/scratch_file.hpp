@@ -1,21 +1,16 @@
 #pragma once
 
-#include <cstddef>
-#include <istream>
-#include <ostream>
+#include "platform/platform.hpp"
 
 namespace bitloom {
 
-// Files are read and written in blocks of this size, never a word at a time and never
-// whole. It is even, so a block always holds whole words, and a multiple of 4, so that no
-// row word of the scratch file straddles two blocks.
-inline constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
-
-// Writes the whole bitmap to the scratch stream with the order of its 2-byte words
-// reversed, counted from the end: the last word first, the bytes inside each word kept in
-// order. The top pixel row, stored last in the bitmap, thus comes first. With an odd
-// length byte 0 has no partner and is not copied. When the bitmap cannot be read to the
-// end, the copy stops and the scratch stream is marked failed.
-void write_word_reversed(std::istream &bitmap, std::ostream &scratch);
+// Writes the whole bitmap to the scratch file with the order of its 2-byte words reversed,
+// counted from the end: the last word first, the bytes inside each word kept in order. The
+// top pixel row, stored last in the bitmap, thus comes first. With an odd length byte 0
+// has no partner and is not copied. The bitmap is walked backwards a block at a time
+// through `buffer`. False when the bitmap cannot be measured or read to its end, or the
+// scratch file cannot take a block; the copy stops there, and no unread byte is written.
+bool write_word_reversed(platform::InputFile bitmap, platform::OutputFile scratch,
+                         platform::Buffer buffer);
 
 } // namespace bitloom

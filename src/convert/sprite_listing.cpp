@@ -1,30 +1,61 @@
 #include "sprite_listing.hpp"
 
 #include "bitmap_fields.hpp"
-#include "scratch_file.hpp"
-
-#include <vector>
 
 namespace bitloom {
 
 namespace {
 
+using platform::FileOffset;
+
 constexpr char kLinePrefix[] = "\t.db %";
+constexpr std::size_t kPrefixLength = sizeof kLinePrefix - 1;
 // Written as bytes, never through text-mode translation, so the file is the same everywhere.
 constexpr char kLineEnd[] = "\r\n";
-constexpr std::size_t kMinDigits = 8;
+constexpr std::size_t kLineEndLength = sizeof kLineEnd - 1;
+constexpr unsigned kMinDigits = 8;
+constexpr unsigned kWordBits = 16;
 constexpr std::uint16_t kPixelMask = 0x00FF;
+// The row word is read as a signed 16-bit value, and a negative one (a first padding byte
+// of 0x80 or more) gets 0x100 added before it is written: a padding byte of 0xFF is thus
+// cancelled and leaves the eight pixel digits alone, while 0x80 to 0xFE show as that byte
+// plus one above them.
 constexpr std::uint16_t kNegativeCorrection = 0x0100;
 // Each stored row is 4 bytes; its row word is the middle pair once the words are reversed.
 constexpr std::size_t kFirstRowWord = 2;
 constexpr std::size_t kRowStride = 4;
-// The largest row limit a 16-bit doubling can give.
-constexpr std::int32_t kLargestRowLimit = 32766;
-static_assert(std::size_t{2} * kLargestRowLimit <= kBlockSize, "the rows must fit in one block");
 
-// The row word of row index i (1, 3, 5, ...) starts at scratch offset 2 * i.
-std::streamoff row_offset(std::int32_t row_index) {
-    return std::streamoff{2} * row_index;
+// Row i of the listing (0 at the top) has its word at scratch offset 4 * i + 2; the words of
+// rows below the limit thus end at twice the limit.
+FileOffset rows_end(std::int32_t limit) {
+    return limit < 1 ? 0 : FileOffset{2} * limit;
+}
+
+unsigned digit_count(std::uint16_t value) {
+    unsigned count = kMinDigits;
+    while (count < kWordBits && (value >> count) != 0) {
+        ++count;
+    }
+    return count;
+}
+
+void append(ListingLine &line, const char *text, std::size_t length) {
+    for (std::size_t at = 0; at < length; ++at) {
+        line.text[line.length++] = text[at];
+    }
+}
+
+// Writes the lines of the row words in the first `size` bytes of a block that starts at a
+// multiple of 4 in the scratch file.
+bool write_rows(platform::OutputFile listing, const unsigned char *block, std::size_t size) {
+    for (std::size_t at = kFirstRowWord; at < size; at += kRowStride) {
+        const ListingLine line = listing_line(word_from_bytes(block[at], block[at + 1]));
+        const auto *bytes = reinterpret_cast<const unsigned char *>(line.text);
+        if (platform::write_bytes(listing, bytes, line.length) != line.length) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -33,9 +64,8 @@ std::int32_t row_limit(std::uint16_t height) {
     return to_signed16(static_cast<std::uint16_t>(height << 1));
 }
 
-bool rows_fit(std::streamoff scratch_length, std::int32_t limit) {
-    // The limit is even, so the last row index is limit - 1 and its word ends at 2 * limit.
-    return limit < 1 || row_offset(limit) <= scratch_length;
+bool rows_fit(FileOffset scratch_length, std::int32_t limit) {
+    return rows_end(limit) <= scratch_length;
 }
 
 std::uint16_t row_value(std::uint16_t row_word) {
@@ -46,39 +76,40 @@ std::uint16_t row_value(std::uint16_t row_word) {
     return value;
 }
 
-std::string row_digits(std::uint16_t value) {
-    std::string digits;
-    for (unsigned rest = value; rest != 0; rest >>= 1) {
-        digits.insert(digits.begin(), (rest & 1U) != 0 ? '1' : '0');
+ListingLine listing_line(std::uint16_t row_word) {
+    const std::uint16_t value = row_value(row_word);
+    ListingLine line{{}, 0};
+    append(line, kLinePrefix, kPrefixLength);
+    for (unsigned bit = digit_count(value); bit-- > 0;) {
+        line.text[line.length++] = ((value >> bit) & 1U) != 0 ? '1' : '0';
     }
-    if (digits.size() < kMinDigits) {
-        digits.insert(0, kMinDigits - digits.size(), '0');
-    }
-    return digits;
+    append(line, kLineEnd, kLineEndLength);
+    return line;
 }
 
-std::string listing_line(std::uint16_t row_word) {
-    return kLinePrefix + row_digits(row_value(row_word)) + kLineEnd;
-}
-
-ListingResult write_listing(std::istream &scratch, std::ostream &listing, std::uint16_t height) {
+ListingResult write_listing(platform::InputFile scratch, platform::OutputFile listing,
+                            std::uint16_t height, platform::Buffer buffer) {
     const std::int32_t limit = row_limit(height);
-    if (!rows_fit(stream_length(scratch), limit)) {
+    const FileOffset length = platform::file_length(scratch);
+    if (length < 0) {
+        return ListingResult::scratch_unreadable;
+    }
+    if (!rows_fit(length, limit)) {
         return ListingResult::rows_missing;
     }
-    if (!listing) {
+    if (!platform::is_open(listing)) {
         return ListingResult::write_failed;
     }
-    // All row words lie in the first 2 * limit bytes, which one block holds: read them at
-    // once and take every row word out of the block.
-    const std::streamsize rows_end = limit < 1 ? 0 : row_offset(limit);
-    std::vector<char> block(static_cast<std::size_t>(rows_end));
-    scratch.clear();
-    if (!scratch.seekg(0, std::ios::beg) || !scratch.read(block.data(), rows_end)) {
-        return ListingResult::rows_missing;
-    }
-    for (std::size_t at = kFirstRowWord; at < block.size(); at += kRowStride) {
-        if (!(listing << listing_line(word_from_bytes(block[at], block[at + 1]))).flush()) {
+    const FileOffset end = rows_end(limit);
+    const auto block_length = static_cast<FileOffset>(buffer.size);
+    for (FileOffset start = 0; start < end; start += block_length) {
+        const auto size =
+            static_cast<std::size_t>(end - start < block_length ? end - start : block_length);
+        if (!platform::seek_to(scratch, start) ||
+            platform::read_bytes(scratch, buffer.bytes, size) != size) {
+            return ListingResult::scratch_unreadable;
+        }
+        if (!write_rows(listing, buffer.bytes, size)) {
             return ListingResult::write_failed;
         }
     }

@@ -5,12 +5,16 @@
 //   --bitloom=PATH     the program to run (default: the one built beside these tests)
 //   --emulator=CMD     a command to run it under, such as wine for a Windows build
 //   --console-crlf     expect the console's lines to end in CR LF, as on Windows
+//   --dos              the program is a DOS one, run through tests/dos/dosbox-run.sh: the
+//                      console ends lines in CR LF, file names are matched without regard to
+//                      case, and the rows that cannot exist on DOS are skipped
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +38,21 @@ enum class Setup {
     scratch_is_full, // likewise sprite.tmp
     listing_is_folder,
     scratch_is_folder,
+    // DOS only: the folder goes onto a FAT floppy image that is filled up until one or two
+    // clusters are free.
+    fat_disk_one_cluster_free,
+    fat_disk_two_clusters_free,
 };
+
+// Where a row runs, and why not elsewhere.
+struct Where {
+    enum Kind { everywhere, not_on_dos, only_on_dos } kind;
+    const char *reason;
+};
+const Where kEverywhere{Where::everywhere, ""};
+const Where kNoHostDevicesOnDos{Where::not_on_dos,
+                                "/dev/full is a host device; the DOS rows fill a FAT image"};
+const Where kFatImageOnly{Where::only_on_dos, "needs a FAT image mounted in DOSBox"};
 
 struct Expected {
     enum Kind { absent, prior, bytes, fixture, reversed_input, as_set_up } kind;
@@ -73,6 +91,7 @@ Input named(std::string name, std::string bytes) {
 struct Target {
     std::vector<std::string> command{BITLOOM_EXECUTABLE};
     bool console_crlf = false;
+    bool dos = false;
 };
 
 Target &target() {
@@ -89,9 +108,10 @@ struct Case {
     int exit_code;
     Expected listing;
     Expected scratch;
+    Where where = kEverywhere;
 };
 
-std::vector<StoredRow> rows_of(std::initializer_list<std::uint8_t> pixels) {
+std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
     std::vector<StoredRow> rows;
     for (std::uint8_t p : pixels) {
         rows.push_back({p});
@@ -104,6 +124,32 @@ const std::string kEightRowsListing = "\t.db %11000011\r\n\t.db %10111101\r\n\t.
                                       "\t.db %11111111\r\n\t.db %00000000\r\n\t.db %00000001\r\n"
                                       "\t.db %10000000\r\n\t.db %11100111\r\n";
 const std::string kHeader = sprite_bitmap({});
+
+// Bitmaps that need more than one cluster of a FAT floppy (2048 bytes): the scratch copy of
+// the first, and the listing of the second.
+const std::string kScratchOverACluster =
+    sprite_bitmap(rows_of(std::vector<std::uint8_t>(800, 0x3C)));
+const std::string kListingOverACluster =
+    sprite_bitmap(rows_of(std::vector<std::uint8_t>(200, 0x3C)));
+std::string repeated(const std::string &text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+// The tallest sprite that gives lines: its file and its scratch copy pass 64 KiB, so every
+// file position needs more than 16 bits.
+std::vector<StoredRow> tallest_rows() {
+    std::vector<StoredRow> rows(16383, {0x3C});
+    rows.front().pixels = 0x01;
+    rows.back().pixels = 0x80;
+    return rows;
+}
+const std::string kTallestSprite = sprite_bitmap(tallest_rows());
+const std::string kTallestListing =
+    "\t.db %11111110\r\n" + repeated("\t.db %11000011\r\n", 16381) + "\t.db %01111111\r\n";
 
 const std::vector<std::string> kNoArguments{};
 const std::vector<std::string> kInputArgument{kInputName};
@@ -133,7 +179,11 @@ const Case kCases[] = {
     {"ScratchCannotBeOpened", raw(sprite_bitmap(kEightRows)), kInputArgument,
      Setup::scratch_is_folder, kScratchFailure, 1, kEmpty, kAsSetUp},
     {"ScratchDiskFull", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::scratch_is_full,
-     kScratchFailure, 1, kEmpty, kAsSetUp},
+     kScratchFailure, 1, kEmpty, kAsSetUp, kNoHostDevicesOnDos},
+    // What fits of the copy is written, and the run still fails.
+    {"ScratchDiskFullOnFat", raw(kScratchOverACluster), kInputArgument,
+     Setup::fat_disk_one_cluster_free, kScratchFailure, 1, kEmpty,
+     bytes(reference_reversal(kScratchOverACluster).substr(0, 2048)), kFatImageOnly},
     {"SixteenPixelsWide", from_fixture("wide-imagemagick.bmp"), kInputArgument,
      Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
     {"SignatureOnly", raw("BM"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty,
@@ -143,7 +193,10 @@ const Case kCases[] = {
     {"RowsPastTheEnd", raw(sprite_bitmap(kEightRows, 8, 24)), kInputArgument, Setup::prior_outputs,
      kInvalidFormat, 1, kEmpty, kReversed},
     {"ListingDiskFull", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_full,
-     kErrorWriting, 1, kAsSetUp, kReversed},
+     kErrorWriting, 1, kAsSetUp, kReversed, kNoHostDevicesOnDos},
+    {"ListingDiskFullOnFat", raw(kListingOverACluster), kInputArgument,
+     Setup::fat_disk_two_clusters_free, kErrorWriting, 1,
+     bytes(repeated("\t.db %11000011\r\n", 128)), kReversed, kFatImageOnly},
     {"ListingIsAFolder", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_folder,
      kErrorWriting, 1, kAsSetUp, kReversed},
 
@@ -170,8 +223,17 @@ const Case kCases[] = {
      bytes("\t.db %111111111\r\n\t.db %11110000\r\n\t.db %1000000111111111\r\n"
            "\t.db %11000011\r\n"),
      kReversed},
-    {"UnicodePath", named(kUnicodeName, sprite_bitmap(kEightRows)), kUnicodeArgument,
-     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    {"TallestSprite", raw(kTallestSprite), kInputArgument, Setup::prior_outputs, kSuccess, 0,
+     bytes(kTallestListing), kReversed},
+    {"UnicodePath",
+     named(kUnicodeName, sprite_bitmap(kEightRows)),
+     kUnicodeArgument,
+     Setup::prior_outputs,
+     kSuccess,
+     0,
+     bytes(kEightRowsListing),
+     kReversed,
+     {Where::not_on_dos, "DOS names are 8.3 names in one code page"}},
     // One extra byte at the end moves every word by one byte: the row word of the top
     // row becomes its first two padding bytes.
     {"OddLength", raw(sprite_bitmap({{0x3C, 0x81, 0x00, 0x00}}) + '\x00'), kInputArgument,
@@ -193,7 +255,8 @@ void prepare(const fs::path &folder, const Case &c) {
     } else if (!c.arguments.empty() && c.arguments.front() == c.input.name) {
         write_file(folder / c.input.name, c.input.bytes);
     }
-    if (c.setup == Setup::fresh_folder) {
+    if (c.setup == Setup::fresh_folder || c.setup == Setup::fat_disk_one_cluster_free ||
+        c.setup == Setup::fat_disk_two_clusters_free) {
         return;
     }
     write_file(folder / "sprite.txt", kPriorListing);
@@ -227,6 +290,26 @@ std::string input_bytes(const Case &c) {
     return c.input.fixture.empty() ? c.input.bytes : read_file(fixtures_folder() / c.input.fixture);
 }
 
+std::string lower_case(std::string name) {
+    for (char &ch : name) {
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    return name;
+}
+
+// DOS matches names without regard to case, and DOSBox gives a file it creates an
+// upper-case name on the host.
+fs::path file_in(const fs::path &folder, const std::string &name) {
+    if (target().dos) {
+        for (const auto &entry : fs::directory_iterator(folder)) {
+            if (lower_case(entry.path().filename().string()) == name) {
+                return entry.path();
+            }
+        }
+    }
+    return folder / name;
+}
+
 void expect_file(const fs::path &path, const Expected &expected, const Case &c,
                  const std::string &prior) {
     SCOPED_TRACE(path.filename().string());
@@ -256,7 +339,8 @@ void expect_file(const fs::path &path, const Expected &expected, const Case &c,
 std::set<std::string> names_in(const fs::path &folder) {
     std::set<std::string> names;
     for (const auto &entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        names.insert(target().dos ? lower_case(name) : name);
     }
     return names;
 }
@@ -274,21 +358,40 @@ std::string console_text(const std::string &lines) {
 
 class Conversion : public testing::TestWithParam<Case> {};
 
+// The number of free clusters the DOS runner leaves on its FAT image, if it uses one.
+const char *free_clusters(Setup setup) {
+    switch (setup) {
+    case Setup::fat_disk_one_cluster_free:
+        return "1";
+    case Setup::fat_disk_two_clusters_free:
+        return "2";
+    default:
+        return nullptr;
+    }
+}
+
 TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
     const Case &c = GetParam();
+    if (c.where.kind == (target().dos ? Where::not_on_dos : Where::only_on_dos)) {
+        GTEST_SKIP() << c.where.reason;
+    }
     const ScratchDirectory folder;
     prepare(folder.path, c);
     const std::set<std::string> names_before = names_in(folder.path);
 
     std::vector<std::string> command = target().command;
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    if (const char *clusters = free_clusters(c.setup)) {
+        setenv("BITLOOM_DOS_FREE_CLUSTERS", clusters, 1);
+    }
     const ProcessResult result = run_process(folder.path, command);
+    unsetenv("BITLOOM_DOS_FREE_CLUSTERS");
 
     EXPECT_EQ(result.out, console_text(kBanner + c.console));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, c.exit_code);
-    expect_file(folder.path / "sprite.txt", c.listing, c, kPriorListing);
-    expect_file(folder.path / "sprite.tmp", c.scratch, c, kPriorScratch);
+    expect_file(file_in(folder.path, "sprite.txt"), c.listing, c, kPriorListing);
+    expect_file(file_in(folder.path, "sprite.tmp"), c.scratch, c, kPriorScratch);
 
     std::set<std::string> names_after = names_in(folder.path);
     names_after.erase("sprite.txt");
@@ -324,6 +427,9 @@ int main(int argc, char **argv) {
             quiet_emulator();
         } else if (option == "--console-crlf") {
             target().console_crlf = true;
+        } else if (option == "--dos") {
+            target().console_crlf = true;
+            target().dos = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;

@@ -1,58 +1,59 @@
 #include "convert/bitmap_fields.hpp"
 #include "support/bitmap_builder.hpp"
+#include "support/memory_platform.hpp"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace bitloom {
 namespace {
 
-std::istringstream stream_of(const std::string &bytes) {
-    return std::istringstream(bytes);
-}
+class BitmapFields : public testing::Test {
+  protected:
+    void SetUp() override { test::reset_memory_system(); }
+};
 
-TEST(ReadWord, IsLittleEndianAndNeedsBothBytes) {
+TEST_F(BitmapFields, WordIsLittleEndianAndNeedsBothBytes) {
     struct Case {
         std::string bytes;
-        std::optional<std::uint16_t> word;
+        bool present;
+        std::uint16_t value;
     } cases[] = {
-        {"BM", kBitmapSignature},
-        {"MB", 0x424D},
-        {std::string("\x34\x12\x99", 3), 0x1234},
-        {std::string("\xFF\x80", 2), 0x80FF},
-        {"B", std::nullopt},
-        {"", std::nullopt},
+        {"BM", true, kBitmapSignature},
+        {"MB", true, 0x424D},
+        {std::string("\x34\x12\x99", 3), true, 0x1234},
+        {std::string("\xFF\x80", 2), true, 0x80FF},
+        {"B", false, 0},
+        {"", false, 0},
     };
     for (const Case &c : cases) {
-        auto in = stream_of(c.bytes);
-        EXPECT_EQ(read_word(in), c.word) << "bytes of length " << c.bytes.size();
+        const Field field = read_signature(test::open_with("in.bmp", c.bytes));
+        EXPECT_EQ(field.present, c.present) << "bytes of length " << c.bytes.size();
+        if (c.present) {
+            EXPECT_EQ(field.value, c.value) << "bytes of length " << c.bytes.size();
+        }
     }
 }
 
-TEST(HeaderFields, ReadLowHalvesAtTheirOffsets) {
+TEST_F(BitmapFields, HeaderFieldsAreTheLowHalvesAtTheirOffsets) {
     // A width of 0x10008 keeps 8 in its low half and so passes as a sprite width.
-    auto in = stream_of(test::sprite_bitmap({{0x3C}}, 0x10008, -8));
-    EXPECT_EQ(read_signature(in), kBitmapSignature);
-    EXPECT_EQ(read_width(in), kSpriteWidth);
-    EXPECT_EQ(read_height(in), 0xFFF8);
-    EXPECT_EQ(to_signed16(*read_height(in)), -8);
+    const platform::InputFile bitmap =
+        test::open_with("in.bmp", test::sprite_bitmap({{0x3C}}, 0x10008, -8));
+    EXPECT_TRUE(field_is(read_signature(bitmap), kBitmapSignature));
+    EXPECT_TRUE(field_is(read_width(bitmap), kSpriteWidth));
+    const Field height = read_height(bitmap);
+    EXPECT_TRUE(field_is(height, 0xFFF8));
+    EXPECT_EQ(to_signed16(height.value), -8);
+    // Read again after the end has been reached: each read seeks for itself.
+    EXPECT_FALSE(read_word_at(bitmap, 1000).present);
+    EXPECT_TRUE(field_is(read_width(bitmap), kSpriteWidth));
 }
 
-TEST(HeaderFields, AreMissingFromShortFiles) {
+TEST_F(BitmapFields, HeaderFieldsAreMissingFromShortFiles) {
     const std::string header = test::sprite_bitmap({});
-    auto no_height = stream_of(header.substr(0, 23));
-    EXPECT_EQ(read_width(no_height), kSpriteWidth);
-    EXPECT_EQ(read_height(no_height), std::nullopt);
-    auto no_width = stream_of(header.substr(0, 19));
-    EXPECT_EQ(read_width(no_width), std::nullopt);
-}
-
-TEST(HeaderFields, CanBeReadAfterTheStreamRanIntoItsEnd) {
-    auto in = stream_of(test::sprite_bitmap({{0x3C}}));
-    in.seekg(0, std::ios::end);
-    EXPECT_EQ(read_word(in), std::nullopt);
-    EXPECT_EQ(read_width(in), kSpriteWidth);
+    const platform::InputFile no_height = test::open_with("a.bmp", header.substr(0, 23));
+    EXPECT_TRUE(field_is(read_width(no_height), kSpriteWidth));
+    EXPECT_FALSE(read_height(no_height).present);
+    EXPECT_FALSE(read_width(test::open_with("b.bmp", header.substr(0, 19))).present);
 }
 
 TEST(ToSigned16, WrapsLikeTwosComplement) {
@@ -60,11 +61,6 @@ TEST(ToSigned16, WrapsLikeTwosComplement) {
     EXPECT_EQ(to_signed16(0x7FFF), 32767);
     EXPECT_EQ(to_signed16(0x8000), -32768);
     EXPECT_EQ(to_signed16(0xFFFF), -1);
-}
-
-TEST(StreamLength, CountsEveryByte) {
-    auto in = stream_of(std::string(95, 'x'));
-    EXPECT_EQ(stream_length(in), 95);
 }
 
 } // namespace

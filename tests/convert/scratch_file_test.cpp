@@ -1,13 +1,15 @@
 #include "convert/scratch_file.hpp"
 #include "support/bitmap_builder.hpp"
+#include "support/memory_platform.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 
 namespace bitloom {
 namespace {
+
+using test::memory_system;
 
 // Pseudo-random bytes with no period a block size could hide, so that a misplaced word or
 // a repeated block shows.
@@ -21,30 +23,51 @@ std::string numbered_bytes(std::size_t length) {
     return bytes;
 }
 
-std::string reversed(const std::string &bytes) {
-    std::istringstream bitmap(bytes);
-    std::ostringstream scratch;
-    write_word_reversed(bitmap, scratch);
-    return scratch.str();
+class WordReversal : public testing::Test {
+  protected:
+    void SetUp() override { test::reset_memory_system(); }
+};
+
+struct Copy {
+    bool copied;
+    std::string scratch;
+};
+
+Copy copy_reversed(const std::string &bytes, platform::Buffer buffer = test::test_buffer()) {
+    const platform::InputFile bitmap = test::open_with("in.bmp", bytes);
+    const platform::OutputFile scratch = platform::create_for_writing("sprite.tmp");
+    const bool copied = write_word_reversed(bitmap, scratch, buffer);
+    return {copied, memory_system().files["sprite.tmp"]};
 }
 
-TEST(WordReversal, MatchesThePlainReversalForEveryLength) {
+std::string reversed(const std::string &bytes, platform::Buffer buffer = test::test_buffer()) {
+    const Copy copy = copy_reversed(bytes, buffer);
+    EXPECT_TRUE(copy.copied);
+    return copy.scratch;
+}
+
+TEST_F(WordReversal, MatchesThePlainReversalForEveryLength) {
     for (std::size_t length : {0, 1, 2, 3, 4, 5, 94, 95, 1000, 1001}) {
         const std::string bytes = numbered_bytes(length);
         EXPECT_EQ(reversed(bytes), test::reference_reversal(bytes)) << "length " << length;
     }
 }
 
-TEST(WordReversal, KeepsWordsWholeAcrossBlockEdges) {
-    for (std::size_t length :
-         {kBlockSize - 2, kBlockSize - 1, kBlockSize, kBlockSize + 1, kBlockSize + 2,
-          2 * kBlockSize - 1, 2 * kBlockSize, 2 * kBlockSize + 1, 3 * kBlockSize + 3}) {
-        const std::string bytes = numbered_bytes(length);
-        EXPECT_EQ(reversed(bytes), test::reference_reversal(bytes)) << "length " << length;
+TEST_F(WordReversal, KeepsWordsWholeAcrossBlockEdges) {
+    // A small block puts many edges into short inputs; the real block size gets the same
+    // lengths around its own edges.
+    for (std::size_t block : {std::size_t{4}, std::size_t{16}, platform::kBlockSize}) {
+        const platform::Buffer buffer = test::test_buffer(block);
+        for (std::size_t length : {block - 2, block - 1, block, block + 1, block + 2, 2 * block - 1,
+                                   2 * block, 2 * block + 1, 3 * block + 3}) {
+            const std::string bytes = numbered_bytes(length);
+            EXPECT_EQ(reversed(bytes, buffer), test::reference_reversal(bytes))
+                << "block " << block << ", length " << length;
+        }
     }
 }
 
-TEST(WordReversal, PutsTheLastWordFirstAndTheSignatureLast) {
+TEST_F(WordReversal, PutsTheLastWordFirstAndTheSignatureLast) {
     const std::string bitmap =
         test::sprite_bitmap(std::vector<test::StoredRow>(8, {0x3C, 1, 2, 3}));
     ASSERT_EQ(bitmap.size(), 94U);
@@ -57,27 +80,35 @@ TEST(WordReversal, PutsTheLastWordFirstAndTheSignatureLast) {
     EXPECT_EQ(reversed(scratch), bitmap);
 }
 
-TEST(WordReversal, LeavesByteZeroOutOfAnOddLength) {
+TEST_F(WordReversal, LeavesByteZeroOutOfAnOddLength) {
     const std::string bytes = numbered_bytes(95);
     const std::string scratch = reversed(bytes);
     ASSERT_EQ(scratch.size(), 94U);
     EXPECT_EQ(scratch.substr(92), bytes.substr(1, 2));
 }
 
-// A file whose length can be taken but whose bytes cannot be read, as on a failing disk.
-struct UnreadableFile : std::stringbuf {
-    explicit UnreadableFile(const std::string &bytes) : std::stringbuf(bytes, std::ios::in) {}
-    std::streamsize xsgetn(char *, std::streamsize) override { return 0; }
-};
-
-TEST(WordReversal, StopsAndFailsWhenTheBitmapCannotBeRead) {
-    const std::string bytes = numbered_bytes(kBlockSize);
-    UnreadableFile file(bytes);
-    std::istream bitmap(&file);
-    std::ostringstream scratch;
-    write_word_reversed(bitmap, scratch);
-    EXPECT_TRUE(scratch.fail());
-    EXPECT_EQ(scratch.str(), "");
+TEST_F(WordReversal, StopsAndFailsWhenABlockCannotBeMoved) {
+    const std::string bytes = numbered_bytes(1000);
+    const platform::Buffer buffer = test::test_buffer(256);
+    struct Case {
+        const char *fault;
+        void (*apply)(test::MemorySystem &);
+        std::string scratch;
+    } cases[] = {
+        {"bitmap unreadable", [](test::MemorySystem &s) { s.unreadable.insert("in.bmp"); }, ""},
+        {"bitmap without a length", [](test::MemorySystem &s) { s.unmeasurable.insert("in.bmp"); },
+         ""},
+        // The first block goes in whole; the second only partly, and nothing after it.
+        {"disk full in the second block", [](test::MemorySystem &s) { s.free_space = 300; },
+         test::reference_reversal(bytes).substr(0, 300)},
+    };
+    for (const Case &c : cases) {
+        test::reset_memory_system();
+        c.apply(memory_system());
+        const Copy copy = copy_reversed(bytes, buffer);
+        EXPECT_EQ(copy.scratch, c.scratch) << c.fault;
+        EXPECT_FALSE(copy.copied) << c.fault;
+    }
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "convert/sprite_listing.hpp"
 #include "support/bitmap_builder.hpp"
+#include "support/memory_platform.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace bitloom {
 namespace {
+
+using test::memory_system;
 
 TEST(ListingLine, WritesTheInvertedPixelsAsBinary) {
     struct Case {
@@ -19,13 +20,15 @@ TEST(ListingLine, WritesTheInvertedPixelsAsBinary) {
         {0x00FE, "\t.db %00000001\r\n"},
         // A non-zero padding byte lengthens the line; it is never cut to eight digits.
         {0x0100, "\t.db %111111111\r\n"},
+        {0x7F00, "\t.db %111111111111111\r\n"},
         {0x8000, "\t.db %1000000111111111\r\n"},
         // 0xFF0F inverts to 0xFFF0, which is negative and is corrected to 0x00F0.
         {0xFF0F, "\t.db %11110000\r\n"},
         {0xFFFF, "\t.db %00000000\r\n"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(listing_line(c.row_word), c.line) << "row word " << c.row_word;
+        const ListingLine line = listing_line(c.row_word);
+        EXPECT_EQ(std::string(line.text, line.length), c.line) << "row word " << c.row_word;
     }
 }
 
@@ -57,14 +60,20 @@ struct Listing {
     std::string text;
 };
 
-Listing listing_of(const std::string &scratch, std::uint16_t height) {
-    std::istringstream in(scratch);
-    std::ostringstream out;
-    const ListingResult result = write_listing(in, out, height);
-    return {result, out.str()};
+class WriteListing : public testing::Test {
+  protected:
+    void SetUp() override { test::reset_memory_system(); }
+};
+
+Listing listing_of(const std::string &scratch, std::uint16_t height,
+                   platform::Buffer buffer = test::test_buffer()) {
+    const platform::InputFile in = test::open_with("sprite.tmp", scratch);
+    const platform::OutputFile out = platform::create_for_writing("sprite.txt");
+    const ListingResult result = write_listing(in, out, height, buffer);
+    return {result, memory_system().files["sprite.txt"]};
 }
 
-TEST(WriteListing, WritesTheRowsTopFirst) {
+TEST_F(WriteListing, WritesTheRowsTopFirst) {
     std::vector<test::StoredRow> rows;
     for (int i = 0; i < 8; ++i) {
         rows.push_back({static_cast<std::uint8_t>(1U << i)});
@@ -77,20 +86,27 @@ TEST(WriteListing, WritesTheRowsTopFirst) {
     EXPECT_EQ(listing.text.substr(112), "\t.db %01111111\r\n");
 }
 
-TEST(WriteListing, WritesEveryRowOfTheTallestSprite) {
+TEST_F(WriteListing, WritesEveryRowOfTheTallestSpriteWhateverTheBlockSize) {
     std::vector<test::StoredRow> rows(16383, {0x3C});
     rows.front().pixels = 0x01;
+    rows[4095].pixels = 0x02; // the last row of the first 16 KiB block
+    rows[4096].pixels = 0x04; // the first row of the second
     rows.back().pixels = 0x80;
     const std::string scratch = test::reference_reversal(test::sprite_bitmap(rows));
-    const Listing listing = listing_of(scratch, 16383);
-    ASSERT_EQ(listing.result, ListingResult::complete);
-    ASSERT_EQ(listing.text.size(), 16383U * 16);
-    EXPECT_EQ(listing.text.substr(0, 16), "\t.db %11111110\r\n");
-    EXPECT_EQ(listing.text.substr(16, 16), "\t.db %11000011\r\n");
-    EXPECT_EQ(listing.text.substr(listing.text.size() - 16), "\t.db %01111111\r\n");
+    for (std::size_t block : {std::size_t{4}, std::size_t{16} * 1024, platform::kBlockSize}) {
+        const Listing listing = listing_of(scratch, 16383, test::test_buffer(block));
+        ASSERT_EQ(listing.result, ListingResult::complete) << "block " << block;
+        ASSERT_EQ(listing.text.size(), 16383U * 16) << "block " << block;
+        EXPECT_EQ(listing.text.substr(0, 16), "\t.db %11111110\r\n") << "block " << block;
+        EXPECT_EQ(listing.text.substr(16, 16), "\t.db %11000011\r\n") << "block " << block;
+        EXPECT_EQ(listing.text.substr(4095 * 16, 32), "\t.db %11111101\r\n\t.db %11111011\r\n")
+            << "block " << block;
+        EXPECT_EQ(listing.text.substr(listing.text.size() - 16), "\t.db %01111111\r\n")
+            << "block " << block;
+    }
 }
 
-TEST(WriteListing, WritesNothingForHeightsWithoutRows) {
+TEST_F(WriteListing, WritesNothingForHeightsWithoutRows) {
     const std::string scratch = test::reference_reversal(test::sprite_bitmap({{0x3C}}));
     for (int height : {0, -8, 16384}) {
         const Listing listing = listing_of(scratch, static_cast<std::uint16_t>(height));
@@ -99,7 +115,7 @@ TEST(WriteListing, WritesNothingForHeightsWithoutRows) {
     }
 }
 
-TEST(WriteListing, WritesNothingWhenRowsAreMissing) {
+TEST_F(WriteListing, WritesNothingWhenRowsAreMissing) {
     const std::string scratch(31, '\0');
     const Listing listing = listing_of(scratch, 8);
     EXPECT_EQ(listing.result, ListingResult::rows_missing);
@@ -107,11 +123,34 @@ TEST(WriteListing, WritesNothingWhenRowsAreMissing) {
     EXPECT_EQ(listing_of(scratch + '\0', 8).result, ListingResult::complete);
 }
 
-TEST(WriteListing, ReportsAListingThatCannotBeWritten) {
-    std::istringstream scratch(std::string(32, '\0'));
-    std::ostringstream listing;
-    listing.setstate(std::ios::badbit);
-    EXPECT_EQ(write_listing(scratch, listing, 8), ListingResult::write_failed);
+TEST_F(WriteListing, ReportsEachFailureAsItsOwn) {
+    const std::string scratch(32, '\0');
+    struct Case {
+        const char *fault;
+        void (*apply)(test::MemorySystem &);
+        ListingResult result;
+    } cases[] = {
+        {"scratch unreadable", [](test::MemorySystem &s) { s.unreadable.insert("sprite.tmp"); },
+         ListingResult::scratch_unreadable},
+        {"scratch without a length",
+         [](test::MemorySystem &s) { s.unmeasurable.insert("sprite.tmp"); },
+         ListingResult::scratch_unreadable},
+        {"listing cannot be created",
+         [](test::MemorySystem &s) { s.uncreatable.insert("sprite.txt"); },
+         ListingResult::write_failed},
+        {"disk full in the third line", [](test::MemorySystem &s) { s.free_space = 40; },
+         ListingResult::write_failed},
+    };
+    for (const Case &c : cases) {
+        test::reset_memory_system();
+        c.apply(memory_system());
+        EXPECT_EQ(listing_of(scratch, 8).result, c.result) << c.fault;
+    }
+}
+
+TEST_F(WriteListing, ChecksTheRowsBeforeTheListing) {
+    memory_system().uncreatable.insert("sprite.txt");
+    EXPECT_EQ(listing_of(std::string(31, '\0'), 8).result, ListingResult::rows_missing);
 }
 
 } // namespace

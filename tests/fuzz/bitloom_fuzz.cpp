@@ -1,27 +1,31 @@
-// Feeds arbitrary bytes as the bitmap through a whole run, in process, in a scratch folder,
-// and checks the console, the exit code and both files against an outcome worked out here
-// from the input bytes alone. Any mismatch aborts, which the fuzzer reports as a crash.
+// Feeds arbitrary bytes as the bitmap through a whole run, in process, over the in-memory
+// platform, and checks the console, the exit code and both files against an outcome worked
+// out here from the input bytes alone. Any mismatch aborts, which the fuzzer reports as a
+// crash.
 #include "app/run.hpp"
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
-#include "support/process.hpp"
-
-#include <unistd.h>
+#include "support/memory_platform.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <sstream>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
 using bitloom::test::kBanner;
 using bitloom::test::kInvalidFormat;
 using bitloom::test::kSuccess;
-using bitloom::test::read_file;
+using bitloom::test::memory_system;
+
+std::string read_file(const std::string &name) {
+    return memory_system().files[name];
+}
+
+bool exists(const std::string &name) {
+    return memory_system().files.count(name) != 0;
+}
 
 void require(bool condition, const char *what) {
     if (!condition) {
@@ -80,31 +84,20 @@ void check_listing(const std::string &scratch, long rows) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    static bitloom::test::ScratchDirectory folder;
-    if (chdir(folder.path.c_str()) != 0) {
-        std::abort();
-    }
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string bitmap(reinterpret_cast<const char *>(data), size);
-    std::error_code ignored;
-    fs::remove("sprite.txt", ignored);
-    fs::remove("sprite.tmp", ignored);
-    bitloom::test::write_file("in.bmp", bitmap);
+    bitloom::test::reset_memory_system();
+    memory_system().files["in.bmp"] = bitmap;
 
-    std::ostringstream console;
-    const int exit_code = bitloom::run_bitloom({"in.bmp"}, console);
+    const int exit_code = bitloom::run_bitloom("in.bmp");
+    const std::string &console = memory_system().console;
 
     const bool signature_ok = size >= 2 && bitmap.compare(0, 2, "BM") == 0;
-    require(fs::exists("sprite.txt"), "the listing was not created");
-    require(fs::exists("sprite.tmp") == signature_ok,
+    require(exists("sprite.txt"), "the listing was not created");
+    require(exists("sprite.tmp") == signature_ok,
             "the scratch file is there exactly when the signature is right");
     if (!signature_ok) {
-        require(console.str() == kBanner + std::string(kInvalidFormat),
-                "console after a bad signature");
+        require(console == kBanner + std::string(kInvalidFormat), "console after a bad signature");
         require(exit_code == 1 && read_file("sprite.txt").empty(), "outcome of a bad signature");
         return 0;
     }
@@ -116,12 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const long rows = sprite ? rows_asked(bitmap) : 0;
     const bool rows_present = static_cast<std::size_t>(rows) * 4 <= scratch.size();
     if (!sprite || !rows_present) {
-        require(console.str() == kBanner + std::string(kInvalidFormat),
-                "console after a bad header");
+        require(console == kBanner + std::string(kInvalidFormat), "console after a bad header");
         require(exit_code == 1 && read_file("sprite.txt").empty(), "outcome of a bad header");
         return 0;
     }
-    require(console.str() == kBanner + std::string(kSuccess), "console after a complete run");
+    require(console == kBanner + std::string(kSuccess), "console after a complete run");
     require(exit_code == 0, "exit code after a complete run");
     check_listing(scratch, rows);
     return 0;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks what a build installs and packs: `cmake --install` into a scratch prefix, then the
 # CPack archive, each holding the program, the man page, README and LICENSE, and the packed
-# program converting the sample sprite. Usage: check-package.sh BUILD_DIR [wine]
+# program converting the sample sprite. Usage: check-package.sh BUILD_DIR [wine|dos]
 # With "wine" the build is a Windows one: its archive is a .zip and the program runs under wine.
+# With "dos" it is a DOS one: a .zip of BITLOOM.COM, README.TXT and LICENSE.TXT, 8.3 names and
+# CR LF line ends, whose program runs in DOSBox.
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -11,12 +13,20 @@ source=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-exe=bitloom
-[ "$runner" = wine ] && exe=bitloom.exe
-expected_files="bin/$exe
+exe=bin/bitloom
+[ "$runner" = wine ] && exe=bin/bitloom.exe
+expected_files="$exe
 share/doc/bitloom/LICENSE
 share/doc/bitloom/README.md
 share/man/man1/bitloom.1"
+run_with=$runner
+if [ "$runner" = dos ]; then
+    exe=BITLOOM.COM
+    expected_files="BITLOOM.COM
+LICENSE.TXT
+README.TXT"
+    run_with=$source/tests/dos/dosbox-run.sh
+fi
 
 fail() { echo "check-package: $*" >&2; exit 1; }
 
@@ -28,8 +38,11 @@ files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
 converts_sample() {
     local program=$1 run="$work/run-$RANDOM"
     mkdir "$run"
-    (cd "$run" && $runner "$program" "$source/examples/sprite.bmp" >console.txt) ||
+    cp "$source/examples/sprite.bmp" "$run/sprite.bmp"
+    (cd "$run" && $run_with "$program" sprite.bmp >"$work/console.txt") ||
         fail "$program did not convert the sample"
+    # DOS gives the file it creates an upper-case name.
+    [ -f "$run/sprite.txt" ] || mv "$run/SPRITE.TXT" "$run/sprite.txt"
     grep -v '^#' "$source/examples/sprite.pbm" | tail -n +3 | tr -d ' ' |
         awk '{ printf "\t.db %%%s\r\n", $0 }' >"$run/expected.txt"
     cmp -s "$run/sprite.txt" "$run/expected.txt" || fail "$program wrote a wrong listing"
@@ -39,22 +52,31 @@ echo "== install"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ "$(files_under "$work/prefix")" = "$expected_files" ] ||
     fail "the install holds: $(files_under "$work/prefix")"
-groff -man -ww -z "$work/prefix/share/man/man1/bitloom.1" 2>"$work/groff.txt"
-[ ! -s "$work/groff.txt" ] || fail "the man page has warnings: $(cat "$work/groff.txt")"
-converts_sample "$work/prefix/bin/$exe"
+if [ "$runner" = dos ]; then
+    for text in README.TXT LICENSE.TXT; do
+        ! LC_ALL=C grep -q $'[^\r]$' "$work/prefix/$text" || fail "$text has lines without CR LF"
+    done
+else
+    groff -man -ww -z "$work/prefix/share/man/man1/bitloom.1" 2>"$work/groff.txt"
+    [ ! -s "$work/groff.txt" ] || fail "the man page has warnings: $(cat "$work/groff.txt")"
+fi
+converts_sample "$work/prefix/$exe"
 
 echo "== archive"
 (cd "$build" && cpack >/dev/null)
 archive=$(find "$build" -maxdepth 1 \( -name 'bitloom-*.tar.gz' -o -name 'bitloom-*.zip' \) | head -n 1)
 [ -n "$archive" ] || fail "cpack made no archive"
 case "$runner:$archive" in
-    wine:*.zip | :*.tar.gz) ;;
+    wine:*-windows-x86_64.zip | dos:*-dos.zip | :*.tar.gz) ;;
     *) fail "wrong kind of archive: $archive" ;;
 esac
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$archive")
-top=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
+# The DOS archive unpacks into the current folder, as DOS users expect; the others into a
+# folder of their own.
+top=$work/unpacked
+[ "$runner" = dos ] || top=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
 [ "$(files_under "$top")" = "$expected_files" ] ||
     fail "$(basename "$archive") holds: $(files_under "$top")"
-converts_sample "$top/bin/$exe"
+converts_sample "$top/$exe"
 echo "check-package: $(basename "$archive") and the install are complete"

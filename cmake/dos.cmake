@@ -1,0 +1,18 @@
+# Builds bitloom.com, a DOS program for a 386 or later, with Debian's own g++ (g++-multilib
+# brings the 32-bit headers): real-mode code, freestanding (no C or C++ runtime library), linked
+# by cmake/dos.ld into a flat .COM image.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(CMAKE_CXX_COMPILER g++)
+set(BITLOOM_DOS ON)
+
+# The compiler checks link a test program, which a freestanding image cannot be.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+# -fno-tree-loop-distribute-patterns keeps the compiler from turning the program's own
+# memset and memcpy loops into calls to themselves.
+set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic \
+-fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics \
+-fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections -DBITLOOM_DOS")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -no-pie -Wl,--gc-sections \
+-Wl,--build-id=none")

@@ -1,0 +1,235 @@
+// The platform layer for DOS: a flat .COM program in the tiny model, built freestanding, with
+// no runtime library. Each call below is one int 21h function; DOS reports a failure in the
+// carry flag, which comes back here as a false or a short count.
+#include "platform.hpp"
+
+#include <cstdint>
+
+// Start-up: DOS enters at 0x100 with CS = DS = ES = SS and SP near the top of the segment.
+// Code built with -m16 addresses through 32-bit registers, so the upper half of ESP must be
+// clear. DOS does not clear .bss. When DOS gave the program too little of the segment for
+// its stack and block buffer, it ends at once with exit code 1, before anything is touched.
+asm(R"(
+    .section .startup, "ax"
+    .globl bitloom_start
+bitloom_start:
+    cld
+    movzwl %sp, %esp
+    cmpl $bitloom_stack_floor, %esp
+    jb 1f
+    movw $bitloom_bss_start, %di
+    movw $bitloom_bss_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+    rep stosb
+    pushl $0
+    pushl $0
+    calll main
+    movb $0x4c, %ah
+    int $0x21
+1:  movw $0x4c01, %ax
+    int $0x21
+)");
+
+// The command tail in the program segment prefix: a length byte, then the text, ended by CR.
+extern "C" unsigned char bitloom_command_tail[];
+
+namespace bitloom::platform {
+
+namespace {
+
+constexpr std::uint16_t kOpenForReading = 0x3D00;
+constexpr std::uint16_t kCreate = 0x3C00;
+constexpr std::uint16_t kClose = 0x3E00;
+constexpr std::uint16_t kRead = 0x3F00;
+constexpr std::uint16_t kWrite = 0x4000;
+constexpr std::uint16_t kGetAttributes = 0x4300;
+constexpr std::uint16_t kNormalFile = 0x0000;
+constexpr std::uint16_t kDirectory = 0x0010;
+constexpr OutputFile kStandardOutput{1};
+constexpr unsigned kWordBits = 16;
+constexpr char kConsoleLineEnd[] = "\r\n";
+
+// AH=42h with the origin in AL.
+enum class SeekOrigin : std::uint16_t { start = 0x4200, end = 0x4202 };
+
+struct Registers {
+    std::uint16_t ax;
+    std::uint16_t bx;
+    std::uint16_t cx;
+    std::uint16_t dx;
+};
+
+// Calls int 21h with the registers given; true when DOS reports success.
+bool call_dos(Registers &registers) {
+    bool failed = false;
+    asm volatile("int $0x21"
+                 : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx), "+d"(registers.dx),
+                   "=@ccc"(failed)
+                 :
+                 : "memory");
+    return !failed;
+}
+
+// In the tiny model every pointer is an offset into the one segment.
+std::uint16_t offset_of(const void *pointer) {
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+bool is_separator(unsigned char character) {
+    return character == ' ' || character == '\t';
+}
+
+std::uint16_t handle_of(int handle) {
+    return static_cast<std::uint16_t>(handle);
+}
+
+// The handle DOS gave back, or kNoHandle when it reported a failure.
+int opened_handle(bool succeeded, const Registers &registers) {
+    return succeeded ? static_cast<int>(registers.ax) : kNoHandle;
+}
+
+// AH=3Eh.
+bool close_handle(int handle) {
+    Registers registers{kClose, handle_of(handle), 0, 0};
+    return call_dos(registers);
+}
+
+std::size_t length_of(const char *text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    return length;
+}
+
+// AX=4300h: a path's attributes, or false when it does not exist.
+bool get_attributes(const char *path, std::uint16_t &attributes) {
+    Registers registers{kGetAttributes, 0, 0, offset_of(path)};
+    if (!call_dos(registers)) {
+        return false;
+    }
+    attributes = registers.cx;
+    return true;
+}
+
+// AH=42h: moves the position, and gives the new one.
+FileOffset seek(InputFile file, SeekOrigin origin, FileOffset offset) {
+    const auto distance = static_cast<std::uint32_t>(offset);
+    Registers registers{static_cast<std::uint16_t>(origin), handle_of(file.handle),
+                        static_cast<std::uint16_t>(distance >> kWordBits),
+                        static_cast<std::uint16_t>(distance)};
+    if (!call_dos(registers)) {
+        return -1;
+    }
+    return static_cast<FileOffset>(std::uint32_t{registers.dx} << kWordBits | registers.ax);
+}
+
+} // namespace
+
+// The argument is the first run of characters in the command tail that are neither space nor
+// tab; it is ended in place, in the prefix's own buffer.
+const PathChar *first_argument(int /*argc*/, char * /*argv*/[]) {
+    unsigned char *tail = bitloom_command_tail;
+    const std::size_t length = tail[0];
+    std::size_t start = 1;
+    while (start <= length && is_separator(tail[start])) {
+        ++start;
+    }
+    std::size_t end = start;
+    while (end <= length && tail[end] != '\r' && !is_separator(tail[end])) {
+        ++end;
+    }
+    if (end == start) {
+        return nullptr;
+    }
+    tail[end] = '\0';
+    return reinterpret_cast<const char *>(tail + start);
+}
+
+// AH=3Dh, read-only. MS-DOS refuses a directory itself; the attribute test makes sure of it
+// on every DOS.
+InputFile open_for_reading(const char *name) {
+    std::uint16_t attributes = 0;
+    if (get_attributes(name, attributes) && (attributes & kDirectory) != 0) {
+        return {kNoHandle};
+    }
+    Registers registers{kOpenForReading, 0, 0, offset_of(name)};
+    const bool opened = call_dos(registers);
+    return {opened_handle(opened, registers)};
+}
+
+InputFile open_path_for_reading(const PathChar *path) {
+    return open_for_reading(path);
+}
+
+// AH=3Ch: creates the file, or truncates it to zero length.
+OutputFile create_for_writing(const char *name) {
+    Registers registers{kCreate, 0, kNormalFile, offset_of(name)};
+    const bool created = call_dos(registers);
+    return {opened_handle(created, registers)};
+}
+
+// AH=3Fh.
+std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size) {
+    Registers registers{kRead, handle_of(file.handle), static_cast<std::uint16_t>(size),
+                        offset_of(bytes)};
+    return call_dos(registers) ? registers.ax : 0;
+}
+
+// AH=40h. A write of zero bytes would truncate the file at the position, so none is made;
+// a short count with carry clear is a full disk.
+std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    Registers registers{kWrite, handle_of(file.handle), static_cast<std::uint16_t>(size),
+                        offset_of(bytes)};
+    return call_dos(registers) ? registers.ax : 0;
+}
+
+bool seek_to(InputFile file, FileOffset offset) {
+    return offset >= 0 && seek(file, SeekOrigin::start, offset) == offset;
+}
+
+FileOffset file_length(InputFile file) {
+    return seek(file, SeekOrigin::end, 0);
+}
+
+bool close_file(InputFile file) {
+    return close_handle(file.handle);
+}
+
+bool close_file(OutputFile file) {
+    return close_handle(file.handle);
+}
+
+// AH=40h on handle 1, so that the console can be redirected.
+void write_console_line(const char *text) {
+    write_bytes(kStandardOutput, reinterpret_cast<const unsigned char *>(text), length_of(text));
+    write_bytes(kStandardOutput, reinterpret_cast<const unsigned char *>(kConsoleLineEnd),
+                sizeof kConsoleLineEnd - 1);
+}
+
+} // namespace bitloom::platform
+
+// The compiler may call these for copies and clears even in a freestanding program; their
+// parameters are the C library's.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+extern "C" void *memset(void *destination, int value, std::size_t size) {
+    auto *bytes = static_cast<unsigned char *>(destination);
+    for (std::size_t at = 0; at < size; ++at) {
+        bytes[at] = static_cast<unsigned char>(value);
+    }
+    return destination;
+}
+
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+extern "C" void *memcpy(void *destination, const void *source, std::size_t size) {
+    auto *target = static_cast<unsigned char *>(destination);
+    const auto *origin = static_cast<const unsigned char *>(source);
+    for (std::size_t at = 0; at < size; ++at) {
+        target[at] = origin[at];
+    }
+    return destination;
+}

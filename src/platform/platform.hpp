@@ -1,0 +1,93 @@
+#pragma once
+
+// What differs between the systems the converter runs on: the file calls, the console, the
+// command-line argument and the size of the block buffer that fits the system's memory.
+// Each system implements these functions in one source file of its own (hosted.cpp over the
+// C++ standard library for Linux and Windows, dos.cpp over int 21h). Every call reports its
+// failure in its return value; none throws, none allocates in the caller's name.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bitloom::platform {
+
+#if defined(BITLOOM_DOS)
+// Tiny model: code, data, buffers and stack share one 64 KiB segment.
+inline constexpr std::size_t kBlockSize = std::size_t{16} * 1024;
+// DOS file positions are 32 bits (int 21h AH=42h, CX:DX).
+using FileOffset = std::int32_t;
+using PathChar = char;
+#else
+inline constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+using FileOffset = std::int64_t;
+#if defined(_WIN32)
+// The wide form keeps every character of a path; the ANSI one loses what its code page lacks.
+using PathChar = wchar_t;
+#else
+// On POSIX systems a path is its bytes, whatever the locale.
+using PathChar = char;
+#endif
+#endif
+
+// Whole words and whole 4-byte rows fit in every block, so that neither straddles two.
+static_assert(kBlockSize % 4 == 0, "a block holds whole rows");
+
+// The one buffer a run reads and writes files through: never a word at a time, never whole.
+using Block = unsigned char[kBlockSize];
+
+// A view of such a buffer. Its size is a multiple of 4 and at least 4.
+struct Buffer {
+    unsigned char *bytes;
+    std::size_t size;
+};
+
+// An open file: one opened for reading, or one created for writing. A handle of -1 stands
+// for a file that could not be opened.
+struct InputFile {
+    int handle;
+};
+struct OutputFile {
+    int handle;
+};
+inline constexpr int kNoHandle = -1;
+inline bool is_open(InputFile file) {
+    return file.handle != kNoHandle;
+}
+inline bool is_open(OutputFile file) {
+    return file.handle != kNoHandle;
+}
+
+// The first command-line argument, or nullptr when there is none. Later ones are ignored.
+const PathChar *first_argument(int argc, char *argv[]);
+
+// Opens an existing file for reading, byte for byte: `path` as the user gave it, or one of
+// the program's own file names. A directory is no file and is not opened.
+InputFile open_path_for_reading(const PathChar *path);
+InputFile open_for_reading(const char *name);
+
+// Creates a file for writing, byte for byte, or truncates an existing one to zero length.
+OutputFile create_for_writing(const char *name);
+
+// Reads up to `size` bytes at the current position: the number read, short at the end of
+// the file or on a failure.
+std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size);
+
+// Writes `size` bytes at the current position: the number written, short when the disk is
+// full or the write fails.
+std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t size);
+
+// Moves the read position to `offset` bytes from the start. False when it cannot.
+bool seek_to(InputFile file, FileOffset offset);
+
+// The length in bytes, or -1 when the file has none that can be found (a pipe). The read
+// position afterwards is unspecified.
+FileOffset file_length(InputFile file);
+
+// Closes the file. False when what was written could not be stored after all.
+bool close_file(InputFile file);
+bool close_file(OutputFile file);
+
+// Writes one line of text to standard output, ended by the system's own line end.
+void write_console_line(const char *text);
+
+} // namespace bitloom::platform

@@ -1,0 +1,163 @@
+#include "memory_platform.hpp"
+
+#include "platform/platform.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace bitloom::test {
+
+namespace {
+
+struct OpenFile {
+    std::string name;
+    std::size_t position = 0;
+    bool open = false;
+};
+
+std::vector<OpenFile> &handles() {
+    static std::vector<OpenFile> table;
+    return table;
+}
+
+OpenFile *open_file(int handle) {
+    if (handle < 0 || static_cast<std::size_t>(handle) >= handles().size()) {
+        return nullptr;
+    }
+    OpenFile &entry = handles()[static_cast<std::size_t>(handle)];
+    return entry.open ? &entry : nullptr;
+}
+
+int new_handle(const std::string &name) {
+    handles().push_back({name, 0, true});
+    return static_cast<int>(handles().size() - 1);
+}
+
+bool close_handle(int handle) {
+    OpenFile *entry = open_file(handle);
+    if (entry == nullptr) {
+        return false;
+    }
+    entry->open = false;
+    return memory_system().failing_close.count(entry->name) == 0;
+}
+
+} // namespace
+
+MemorySystem &memory_system() {
+    static MemorySystem system;
+    return system;
+}
+
+void reset_memory_system() {
+    memory_system() = MemorySystem{};
+    handles().clear();
+}
+
+std::size_t open_file_count() {
+    return static_cast<std::size_t>(std::count_if(handles().begin(), handles().end(),
+                                                  [](const OpenFile &file) { return file.open; }));
+}
+
+platform::InputFile open_with(const std::string &name, const std::string &bytes) {
+    memory_system().files[name] = bytes;
+    return platform::open_path_for_reading(name.c_str());
+}
+
+platform::Buffer test_buffer(std::size_t size) {
+    static std::map<std::size_t, std::vector<unsigned char>> buffers;
+    std::vector<unsigned char> &bytes = buffers[size];
+    bytes.resize(size);
+    return {bytes.data(), size};
+}
+
+} // namespace bitloom::test
+
+namespace bitloom::platform {
+
+using test::memory_system;
+
+const PathChar *first_argument(int argc, char *argv[]) {
+    return argc > 1 ? argv[1] : nullptr;
+}
+
+InputFile open_path_for_reading(const PathChar *path) {
+    return open_for_reading(path);
+}
+
+InputFile open_for_reading(const char *name) {
+    if (memory_system().files.count(name) == 0) {
+        return {kNoHandle};
+    }
+    return {test::new_handle(name)};
+}
+
+OutputFile create_for_writing(const char *name) {
+    if (memory_system().uncreatable.count(name) != 0 ||
+        memory_system().directories.count(name) != 0) {
+        return {kNoHandle};
+    }
+    memory_system().files[name].clear();
+    return {test::new_handle(name)};
+}
+
+std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size) {
+    test::OpenFile *entry = test::open_file(file.handle);
+    if (entry == nullptr || memory_system().unreadable.count(entry->name) != 0) {
+        return 0;
+    }
+    const std::string &content = memory_system().files[entry->name];
+    const std::size_t count =
+        entry->position >= content.size() ? 0 : std::min(size, content.size() - entry->position);
+    std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(entry->position), count, bytes);
+    entry->position += count;
+    return count;
+}
+
+std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t size) {
+    test::OpenFile *entry = test::open_file(file.handle);
+    if (entry == nullptr) {
+        return 0;
+    }
+    const std::size_t count = std::min(size, memory_system().free_space);
+    memory_system().free_space -= count;
+    std::string &content = memory_system().files[entry->name];
+    if (content.size() < entry->position + count) {
+        content.resize(entry->position + count);
+    }
+    std::copy_n(bytes, count, content.begin() + static_cast<std::ptrdiff_t>(entry->position));
+    entry->position += count;
+    return count;
+}
+
+bool seek_to(InputFile file, FileOffset offset) {
+    test::OpenFile *entry = test::open_file(file.handle);
+    if (entry == nullptr || offset < 0 || memory_system().unmeasurable.count(entry->name) != 0) {
+        return false;
+    }
+    entry->position = static_cast<std::size_t>(offset);
+    return true;
+}
+
+FileOffset file_length(InputFile file) {
+    test::OpenFile *entry = test::open_file(file.handle);
+    if (entry == nullptr || memory_system().unmeasurable.count(entry->name) != 0) {
+        return -1;
+    }
+    return static_cast<FileOffset>(memory_system().files[entry->name].size());
+}
+
+bool close_file(InputFile file) {
+    return test::close_handle(file.handle);
+}
+
+bool close_file(OutputFile file) {
+    return test::close_handle(file.handle);
+}
+
+void write_console_line(const char *text) {
+    memory_system().console += text;
+    memory_system().console += '\n';
+}
+
+} // namespace bitloom::platform

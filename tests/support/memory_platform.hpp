@@ -1,0 +1,42 @@
+#pragma once
+
+// An in-memory stand-in for the platform layer, linked into the unit tests and the fuzz
+// target in place of a real system's. Files live in `files`, the console in `console`, and
+// each kind of failure a real system can give is switched on by name.
+
+#include "platform/platform.hpp"
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+
+namespace bitloom::test {
+
+struct MemorySystem {
+    std::map<std::string, std::string> files;
+    std::set<std::string> directories;
+    std::string console; // every line ended by '\n'
+
+    std::set<std::string> unreadable;   // opens, but no read delivers a byte
+    std::set<std::string> unmeasurable; // opens, but has no length, like a pipe
+    std::set<std::string> uncreatable;  // cannot be created or truncated
+    std::set<std::string> failing_close;
+    // Bytes that writes can still store, over all files, before they come up short.
+    std::size_t free_space = static_cast<std::size_t>(-1);
+};
+
+// The one system the platform calls act on; reset() empties it and forgets every handle.
+MemorySystem &memory_system();
+void reset_memory_system();
+
+// How many files are open now.
+std::size_t open_file_count();
+
+// Puts a file with these bytes into the system and opens it for reading.
+platform::InputFile open_with(const std::string &name, const std::string &bytes);
+
+// A buffer of `size` bytes that lives as long as the test program.
+platform::Buffer test_buffer(std::size_t size = platform::kBlockSize);
+
+} // namespace bitloom::test
