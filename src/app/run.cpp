@@ -56,6 +56,14 @@ int report_usage() {
     return kExitFailure;
 }
 
+// Whether the opened bitmap can go through a conversion at all. It must be read from the end
+// and from any position, and it must not be the listing or the scratch file, which the run
+// truncates before the bitmap has been read: the user's only copy would be lost.
+bool is_convertible(InputFile bitmap, const platform::PathChar *bitmap_path) {
+    return platform::file_length(bitmap) >= 0 && !platform::same_file(bitmap_path, kListingName) &&
+           !platform::same_file(bitmap_path, kScratchName);
+}
+
 // Empties the listing up front, so that a failed run never leaves an old listing that
 // looks like the result of this one.
 void empty_listing() {
@@ -133,7 +141,7 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
         return report_usage();
     }
     const InputFile bitmap = platform::open_path_for_reading(bitmap_path);
-    if (!platform::is_open(bitmap)) {
+    if (!platform::is_open(bitmap) || !is_convertible(bitmap, bitmap_path)) {
         return report_failure(kErrorOpening);
     }
     empty_listing();

@@ -31,7 +31,7 @@ Field read_word_at(platform::InputFile file, platform::FileOffset offset) {
 }
 
 Field read_signature(platform::InputFile bitmap) {
-    return read_word(bitmap);
+    return read_word_at(bitmap, 0);
 }
 
 Field read_width(platform::InputFile bitmap) {

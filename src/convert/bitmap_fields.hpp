@@ -28,7 +28,7 @@ Field read_word(platform::InputFile file);
 // The same, from an absolute offset.
 Field read_word_at(platform::InputFile file, platform::FileOffset offset);
 
-// Reads the signature from the start of a freshly opened file, without seeking.
+// The signature at the start of the file.
 Field read_signature(platform::InputFile bitmap);
 
 Field read_width(platform::InputFile bitmap);

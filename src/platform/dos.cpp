@@ -44,6 +44,11 @@ constexpr std::uint16_t kClose = 0x3E00;
 constexpr std::uint16_t kRead = 0x3F00;
 constexpr std::uint16_t kWrite = 0x4000;
 constexpr std::uint16_t kGetAttributes = 0x4300;
+constexpr std::uint16_t kGetDeviceInformation = 0x4400;
+constexpr std::uint16_t kCanonicalName = 0x6000;
+constexpr std::uint16_t kCharacterDevice = 0x0080;
+// AH=60h fills a buffer of this size.
+constexpr std::size_t kCanonicalNameSize = 128;
 constexpr std::uint16_t kNormalFile = 0x0000;
 constexpr std::uint16_t kDirectory = 0x0010;
 constexpr OutputFile kStandardOutput{1};
@@ -58,6 +63,8 @@ struct Registers {
     std::uint16_t bx;
     std::uint16_t cx;
     std::uint16_t dx;
+    std::uint16_t si = 0;
+    std::uint16_t di = 0;
 };
 
 // Calls int 21h with the registers given; true when DOS reports success.
@@ -65,7 +72,7 @@ bool call_dos(Registers &registers) {
     bool failed = false;
     asm volatile("int $0x21"
                  : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx), "+d"(registers.dx),
-                   "=@ccc"(failed)
+                   "+S"(registers.si), "+D"(registers.di), "=@ccc"(failed)
                  :
                  : "memory");
     return !failed;
@@ -111,6 +118,28 @@ bool get_attributes(const char *path, std::uint16_t &attributes) {
     }
     attributes = registers.cx;
     return true;
+}
+
+// AX=4400h: whether a handle is a character device (CON, AUX, NUL...) rather than a file.
+bool is_character_device(InputFile file) {
+    Registers registers{kGetDeviceInformation, handle_of(file.handle), 0, 0};
+    return call_dos(registers) && (registers.dx & kCharacterDevice) != 0;
+}
+
+// AH=60h: the fully qualified, upper-case name of a path, with `.` and `..` resolved.
+bool canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
+    Registers registers{kCanonicalName, 0, 0, 0};
+    registers.si = offset_of(path);
+    registers.di = offset_of(name);
+    return call_dos(registers);
+}
+
+bool texts_equal(const char *first, const char *second) {
+    std::size_t index = 0;
+    while (first[index] != '\0' && first[index] == second[index]) {
+        ++index;
+    }
+    return first[index] == second[index];
 }
 
 // AH=42h: moves the position, and gives the new one.
@@ -192,8 +221,20 @@ bool seek_to(InputFile file, FileOffset offset) {
     return offset >= 0 && seek(file, SeekOrigin::start, offset) == offset;
 }
 
+// A character device has no length and cannot be read from any position, whatever a seek on
+// it reports.
 FileOffset file_length(InputFile file) {
-    return seek(file, SeekOrigin::end, 0);
+    return is_character_device(file) ? -1 : seek(file, SeekOrigin::end, 0);
+}
+
+// A file that does not exist cannot be the other, whatever its canonical name.
+bool same_file(const PathChar *path, const char *name) {
+    std::uint16_t attributes = 0;
+    char path_name[kCanonicalNameSize] = {};
+    char own_name[kCanonicalNameSize] = {};
+    return get_attributes(name, attributes) && get_attributes(path, attributes) &&
+           canonical_name(path, path_name) && canonical_name(name, own_name) &&
+           texts_equal(path_name, own_name);
 }
 
 bool close_file(InputFile file) {

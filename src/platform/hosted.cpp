@@ -45,11 +45,13 @@ int open_file(const std::filesystem::path &path, std::ios::openmode mode) {
     return kNoHandle;
 }
 
-// A directory opens like a file on some systems and then reads as nothing; it is not a
-// bitmap, so it counts as a file that could not be opened.
+// A directory opens like a file on some systems and then reads as nothing, and a FIFO
+// waits for a writer before it opens at all; neither is a bitmap, so each counts as a file
+// that could not be opened.
 InputFile open_existing(const std::filesystem::path &path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status) || std::filesystem::is_fifo(status)) {
         return {kNoHandle};
     }
     return {open_file(path, std::ios::in)};
@@ -120,6 +122,11 @@ FileOffset file_length(InputFile file) {
     }
     const std::streampos end = buffer->pubseekoff(0, std::ios::end);
     return end == std::streampos(-1) ? -1 : static_cast<FileOffset>(end);
+}
+
+bool same_file(const PathChar *path, const char *name) {
+    std::error_code error;
+    return std::filesystem::equivalent(path, name, error) && !error;
 }
 
 bool close_file(InputFile file) {

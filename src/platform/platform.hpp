@@ -61,7 +61,8 @@ inline bool is_open(OutputFile file) {
 const PathChar *first_argument(int argc, char *argv[]);
 
 // Opens an existing file for reading, byte for byte: `path` as the user gave it, or one of
-// the program's own file names. A directory is no file and is not opened.
+// the program's own file names. A directory is no file and is not opened, nor is anything
+// that would wait for a writer before it opens (a FIFO).
 InputFile open_path_for_reading(const PathChar *path);
 InputFile open_for_reading(const char *name);
 
@@ -79,9 +80,14 @@ std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t
 // Moves the read position to `offset` bytes from the start. False when it cannot.
 bool seek_to(InputFile file, FileOffset offset);
 
-// The length in bytes, or -1 when the file has none that can be found (a pipe). The read
-// position afterwards is unspecified.
+// The length in bytes, or -1 when the file has none that can be found or cannot be read from
+// any position (a pipe, a terminal). The read position afterwards is unspecified.
 FileOffset file_length(InputFile file);
+
+// Whether `path` and the program's own file `name` are one and the same existing file, by
+// the file's identity rather than by its name: links, `..` and letter case are all seen
+// through. False when either does not exist or the system cannot tell.
+bool same_file(const PathChar *path, const char *name);
 
 // Closes the file. False when what was written could not be stored after all.
 bool close_file(InputFile file);

@@ -4,10 +4,11 @@
 // Options, after GoogleTest's own:
 //   --bitloom=PATH     the program to run (default: the one built beside these tests)
 //   --emulator=CMD     a command to run it under, such as wine for a Windows build
-//   --console-crlf     expect the console's lines to end in CR LF, as on Windows
+//   --windows          the program is a Windows one: the console ends lines in CR LF
 //   --dos              the program is a DOS one, run through tests/dos/dosbox-run.sh: the
-//                      console ends lines in CR LF, file names are matched without regard to
-//                      case, and the rows that cannot exist on DOS are skipped
+//                      console ends lines in CR LF and file names are matched without regard
+//                      to case
+// Rows that cannot exist on the program's system are skipped, with the reason.
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
 #include "support/process.hpp"
@@ -38,6 +39,11 @@ enum class Setup {
     scratch_is_full, // likewise sprite.tmp
     listing_is_folder,
     scratch_is_folder,
+    with_subfolder,           // a folder "sub" beside the input
+    scratch_links_to_input,   // sprite.tmp is a symbolic link to the input
+    listing_hard_links_input, // sprite.txt is a second name of the input
+    input_on_stdin_pipe,      // the input comes through a pipe on standard input
+    input_on_stdin_file,      // standard input is redirected from the input file
     // DOS only: the folder goes onto a FAT floppy image that is filled up until one or two
     // clusters are free.
     fat_disk_one_cluster_free,
@@ -46,16 +52,18 @@ enum class Setup {
 
 // Where a row runs, and why not elsewhere.
 struct Where {
-    enum Kind { everywhere, not_on_dos, only_on_dos } kind;
+    enum Kind { everywhere, not_on_dos, only_on_dos, only_on_linux } kind;
     const char *reason;
 };
 const Where kEverywhere{Where::everywhere, ""};
 const Where kNoHostDevicesOnDos{Where::not_on_dos,
                                 "/dev/full is a host device; the DOS rows fill a FAT image"};
 const Where kFatImageOnly{Where::only_on_dos, "needs a FAT image mounted in DOSBox"};
+const Where kNoLinksOnDos{Where::not_on_dos, "DOS file systems have no links"};
+const Where kStdinOnLinuxOnly{Where::only_on_linux, "/dev/stdin is a Linux path"};
 
 struct Expected {
-    enum Kind { absent, prior, bytes, fixture, reversed_input, as_set_up } kind;
+    enum Kind { absent, prior, bytes, fixture, reversed_input, as_set_up, input } kind;
     std::string text; // the bytes, or the fixture's file name
 };
 
@@ -64,6 +72,7 @@ const Expected kPrior{Expected::prior, ""};
 const Expected kEmpty{Expected::bytes, ""};
 const Expected kReversed{Expected::reversed_input, ""};
 const Expected kAsSetUp{Expected::as_set_up, ""};
+const Expected kInput{Expected::input, ""}; // the input itself, every byte kept
 Expected bytes(std::string text) {
     return {Expected::bytes, std::move(text)};
 }
@@ -90,8 +99,9 @@ Input named(std::string name, std::string bytes) {
 // The program under test and how its console looks, from the command line.
 struct Target {
     std::vector<std::string> command{BITLOOM_EXECUTABLE};
-    bool console_crlf = false;
-    bool dos = false;
+    enum System { linux, windows, dos } system = linux;
+    bool console_crlf() const { return system != linux; }
+    bool dos_names() const { return system == dos; }
 };
 
 Target &target() {
@@ -156,6 +166,12 @@ const std::vector<std::string> kInputArgument{kInputName};
 const std::vector<std::string> kMissingArgument{"missing.bmp"};
 const std::vector<std::string> kFolderArgument{"folder.bmp"};
 const std::vector<std::string> kExtraArguments{kInputName, "more", "args"};
+const std::vector<std::string> kListingArgument{"sprite.txt"};
+const std::vector<std::string> kScratchArgument{"sprite.tmp"};
+const std::vector<std::string> kListingViaParent{"sub/../sprite.txt"};
+const std::vector<std::string> kScratchInCapitals{"SPRITE.TMP"};
+const std::vector<std::string> kStdinArgument{"/dev/stdin"};
+const std::vector<std::string> kDeviceArgument{"NUL"};
 // Not representable in any single-byte code page.
 constexpr char kUnicodeName[] = "\xE7\xB2\xBE\xE7\x81\xB5 \xC3\xA9.bmp";
 const std::vector<std::string> kUnicodeArgument{kUnicodeName};
@@ -169,6 +185,32 @@ const Case kCases[] = {
      kPrior},
     {"BitmapIsAFolder", raw(""), kFolderArgument, Setup::input_is_folder, kErrorOpening, 1, kPrior,
      kPrior},
+    // A bitmap that is one of the files the run would truncate, or that cannot be read from
+    // its end, is refused before anything is touched.
+    {"BitmapIsTheListing", named("sprite.txt", sprite_bitmap(kEightRows)), kListingArgument,
+     Setup::prior_outputs, kErrorOpening, 1, kInput, kPrior},
+    {"BitmapIsTheScratchFile", named("sprite.tmp", sprite_bitmap(kEightRows)), kScratchArgument,
+     Setup::prior_outputs, kErrorOpening, 1, kPrior, kInput},
+    {"BitmapIsTheListingViaParent", named("sprite.txt", sprite_bitmap(kEightRows)),
+     kListingViaParent, Setup::with_subfolder, kErrorOpening, 1, kInput, kPrior},
+    // Only where names ignore case is there a file of that name; the outcome is the same.
+    {"BitmapIsTheScratchFileInCapitals", named("sprite.tmp", sprite_bitmap(kEightRows)),
+     kScratchInCapitals, Setup::prior_outputs, kErrorOpening, 1, kPrior, kInput},
+    {"ScratchIsALinkToTheBitmap", raw(sprite_bitmap(kEightRows)), kInputArgument,
+     Setup::scratch_links_to_input, kErrorOpening, 1, kPrior, kAsSetUp, kNoLinksOnDos},
+    {"ListingIsAHardLinkToTheBitmap", raw(sprite_bitmap(kEightRows)), kInputArgument,
+     Setup::listing_hard_links_input, kErrorOpening, 1, kInput, kPrior, kNoLinksOnDos},
+    {"BitmapThroughAPipe", raw(sprite_bitmap(kEightRows)), kStdinArgument,
+     Setup::input_on_stdin_pipe, kErrorOpening, 1, kPrior, kPrior, kStdinOnLinuxOnly},
+    {"BitmapIsACharacterDevice",
+     raw(""),
+     kDeviceArgument,
+     Setup::prior_outputs,
+     kErrorOpening,
+     1,
+     kPrior,
+     kPrior,
+     {Where::only_on_dos, "NUL is a device on DOS only"}},
     {"TextFile", raw("just some text\n"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1,
      kEmpty, kPrior},
     {"SwappedSignature", raw("MB" + kHeader.substr(2)), kInputArgument, Setup::prior_outputs,
@@ -203,6 +245,9 @@ const Case kCases[] = {
     // Complete runs.
     {"EightByEight", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::prior_outputs, kSuccess,
      0, bytes(kEightRowsListing), kReversed},
+    {"BitmapOnStandardInput", raw(sprite_bitmap(kEightRows)), kStdinArgument,
+     Setup::input_on_stdin_file, kSuccess, 0, bytes(kEightRowsListing), kReversed,
+     kStdinOnLinuxOnly},
     {"ExtraArgumentsIgnored", raw(sprite_bitmap(kEightRows)), kExtraArguments, Setup::fresh_folder,
      kSuccess, 0, bytes(kEightRowsListing), kReversed},
     {"ImageMagickBitmap", from_fixture("checker-imagemagick.bmp"), kInputArgument,
@@ -249,18 +294,28 @@ fs::path fixtures_folder() {
     return BITLOOM_FIXTURES;
 }
 
+// Whether the row puts its input into the folder: a fixture, bytes of its own, or the file
+// its argument names, empty or not.
+bool has_input_file(const Case &c) {
+    return !c.input.fixture.empty() || !c.input.bytes.empty() ||
+           (!c.arguments.empty() && c.arguments.front() == c.input.name);
+}
+
 void prepare(const fs::path &folder, const Case &c) {
+    const bool fresh = c.setup == Setup::fresh_folder ||
+                       c.setup == Setup::fat_disk_one_cluster_free ||
+                       c.setup == Setup::fat_disk_two_clusters_free;
+    if (!fresh) {
+        write_file(folder / "sprite.txt", kPriorListing);
+        write_file(folder / "sprite.tmp", kPriorScratch);
+    }
+    // After the earlier outputs, so that an input named like one of them replaces it.
     if (!c.input.fixture.empty()) {
-        fs::copy_file(fixtures_folder() / c.input.fixture, folder / c.input.name);
-    } else if (!c.arguments.empty() && c.arguments.front() == c.input.name) {
+        fs::copy_file(fixtures_folder() / c.input.fixture, folder / c.input.name,
+                      fs::copy_options::overwrite_existing);
+    } else if (has_input_file(c)) {
         write_file(folder / c.input.name, c.input.bytes);
     }
-    if (c.setup == Setup::fresh_folder || c.setup == Setup::fat_disk_one_cluster_free ||
-        c.setup == Setup::fat_disk_two_clusters_free) {
-        return;
-    }
-    write_file(folder / "sprite.txt", kPriorListing);
-    write_file(folder / "sprite.tmp", kPriorScratch);
     switch (c.setup) {
     case Setup::input_is_folder:
         fs::create_directory(folder / c.arguments.front());
@@ -281,6 +336,17 @@ void prepare(const fs::path &folder, const Case &c) {
         fs::remove(folder / "sprite.tmp");
         fs::create_directory(folder / "sprite.tmp");
         break;
+    case Setup::with_subfolder:
+        fs::create_directory(folder / "sub");
+        break;
+    case Setup::scratch_links_to_input:
+        fs::remove(folder / "sprite.tmp");
+        fs::create_symlink(c.input.name, folder / "sprite.tmp");
+        break;
+    case Setup::listing_hard_links_input:
+        fs::remove(folder / "sprite.txt");
+        fs::create_hard_link(folder / c.input.name, folder / "sprite.txt");
+        break;
     default:
         break;
     }
@@ -300,7 +366,7 @@ std::string lower_case(std::string name) {
 // DOS matches names without regard to case, and DOSBox gives a file it creates an
 // upper-case name on the host.
 fs::path file_in(const fs::path &folder, const std::string &name) {
-    if (target().dos) {
+    if (target().dos_names()) {
         for (const auto &entry : fs::directory_iterator(folder)) {
             if (lower_case(entry.path().filename().string()) == name) {
                 return entry.path();
@@ -332,6 +398,9 @@ void expect_file(const fs::path &path, const Expected &expected, const Case &c,
     case Expected::reversed_input:
         EXPECT_EQ(read_file(path), reference_reversal(input_bytes(c)));
         break;
+    case Expected::input:
+        EXPECT_EQ(read_file(path), input_bytes(c));
+        break;
     }
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
 }
@@ -340,13 +409,13 @@ std::set<std::string> names_in(const fs::path &folder) {
     std::set<std::string> names;
     for (const auto &entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        names.insert(target().dos ? lower_case(name) : name);
+        names.insert(target().dos_names() ? lower_case(name) : name);
     }
     return names;
 }
 
 std::string console_text(const std::string &lines) {
-    if (!target().console_crlf) {
+    if (!target().console_crlf()) {
         return lines;
     }
     std::string text;
@@ -357,6 +426,32 @@ std::string console_text(const std::string &lines) {
 }
 
 class Conversion : public testing::TestWithParam<Case> {};
+
+bool runs_here(const Where &where) {
+    switch (where.kind) {
+    case Where::not_on_dos:
+        return target().system != Target::dos;
+    case Where::only_on_dos:
+        return target().system == Target::dos;
+    case Where::only_on_linux:
+        return target().system == Target::linux;
+    case Where::everywhere:
+        break;
+    }
+    return true;
+}
+
+// What the program reads on standard input: nothing, or the input through a pipe or a file.
+StandardInput standard_input(const fs::path &folder, const Case &c) {
+    switch (c.setup) {
+    case Setup::input_on_stdin_pipe:
+        return {StandardInput::pipe, input_bytes(c)};
+    case Setup::input_on_stdin_file:
+        return {StandardInput::file, (folder / c.input.name).string()};
+    default:
+        return {};
+    }
+}
 
 // The number of free clusters the DOS runner leaves on its FAT image, if it uses one.
 const char *free_clusters(Setup setup) {
@@ -372,7 +467,7 @@ const char *free_clusters(Setup setup) {
 
 TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
     const Case &c = GetParam();
-    if (c.where.kind == (target().dos ? Where::not_on_dos : Where::only_on_dos)) {
+    if (!runs_here(c.where)) {
         GTEST_SKIP() << c.where.reason;
     }
     const ScratchDirectory folder;
@@ -384,7 +479,7 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
     if (const char *clusters = free_clusters(c.setup)) {
         setenv("BITLOOM_DOS_FREE_CLUSTERS", clusters, 1);
     }
-    const ProcessResult result = run_process(folder.path, command);
+    const ProcessResult result = run_process(folder.path, command, standard_input(folder.path, c));
     unsetenv("BITLOOM_DOS_FREE_CLUSTERS");
 
     EXPECT_EQ(result.out, console_text(kBanner + c.console));
@@ -392,6 +487,12 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
     EXPECT_EQ(result.exit_code, c.exit_code);
     expect_file(file_in(folder.path, "sprite.txt"), c.listing, c, kPriorListing);
     expect_file(file_in(folder.path, "sprite.tmp"), c.scratch, c, kPriorScratch);
+
+    // Nothing ever writes to the bitmap.
+    if (has_input_file(c)) {
+        EXPECT_EQ(read_file(file_in(folder.path, lower_case(c.input.name))), input_bytes(c))
+            << "the input changed";
+    }
 
     std::set<std::string> names_after = names_in(folder.path);
     names_after.erase("sprite.txt");
@@ -425,11 +526,10 @@ int main(int argc, char **argv) {
             target().command.insert(target().command.begin(),
                                     option.substr(std::strlen("--emulator=")));
             quiet_emulator();
-        } else if (option == "--console-crlf") {
-            target().console_crlf = true;
+        } else if (option == "--windows") {
+            target().system = bitloom::test::Target::windows;
         } else if (option == "--dos") {
-            target().console_crlf = true;
-            target().dos = true;
+            target().system = bitloom::test::Target::dos;
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;

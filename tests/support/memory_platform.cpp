@@ -147,6 +147,11 @@ FileOffset file_length(InputFile file) {
     return static_cast<FileOffset>(memory_system().files[entry->name].size());
 }
 
+// Names are identities here: the in-memory system has no links.
+bool same_file(const PathChar *path, const char *name) {
+    return std::string(path) == name && memory_system().files.count(name) != 0;
+}
+
 bool close_file(InputFile file) {
     return test::close_handle(file.handle);
 }

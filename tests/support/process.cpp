@@ -15,12 +15,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A pipe whose write end is closed once it holds `bytes`, which must fit in the pipe's
+// buffer; the read end is returned.
+int filled_pipe(const std::string &bytes) {
+    int ends[2];
+    if (pipe(ends) != 0 ||
+        write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error("cannot fill a pipe");
+    }
+    close(ends[1]);
+    return ends[0];
+}
+
+int input_descriptor(const StandardInput &input) {
+    switch (input.kind) {
+    case StandardInput::pipe:
+        return filled_pipe(input.text);
+    case StandardInput::file:
+        return open(input.text.c_str(), O_RDONLY);
+    case StandardInput::null_device:
+        break;
+    }
+    return open("/dev/null", O_RDONLY);
+}
+
 [[noreturn]] void exec_child(const fs::path &directory, const std::vector<std::string> &command,
-                             const fs::path &out, const fs::path &err) {
-    const int null_in = open("/dev/null", O_RDONLY);
+                             int in_fd, const fs::path &out, const fs::path &err) {
     const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (null_in < 0 || out_fd < 0 || err_fd < 0 || dup2(null_in, 0) < 0 || dup2(out_fd, 1) < 0 ||
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
         dup2(err_fd, 2) < 0 || chdir(directory.c_str()) != 0) {
         _exit(127);
     }
@@ -35,16 +58,19 @@ namespace {
 
 } // namespace
 
-ProcessResult run_process(const fs::path &directory, const std::vector<std::string> &command) {
+ProcessResult run_process(const fs::path &directory, const std::vector<std::string> &command,
+                          const StandardInput &input) {
     const fs::path out = directory.parent_path() / (directory.filename().string() + ".out");
     const fs::path err = directory.parent_path() / (directory.filename().string() + ".err");
+    const int in_fd = input_descriptor(input);
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        exec_child(directory, command, out, err);
+        exec_child(directory, command, in_fd, out, err);
     }
+    close(in_fd);
     int status = 0;
     if (waitpid(child, &status, 0) != child) {
         throw std::runtime_error("waitpid failed");

@@ -12,11 +12,18 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs `command` (program first) with `directory` as its working directory and standard
-// input closed; its output is captured through files beside that directory, so that a
-// child that outlives the program cannot hold a pipe open.
+// What a child reads on standard input: /dev/null, a file (`text` is its path) or a pipe
+// that holds `text` and is then closed.
+struct StandardInput {
+    enum Kind { null_device, file, pipe } kind = null_device;
+    std::string text;
+};
+
+// Runs `command` (program first) with `directory` as its working directory; its output is
+// captured through files beside that directory, so that a child that outlives the program
+// cannot hold a pipe open.
 ProcessResult run_process(const std::filesystem::path &directory,
-                          const std::vector<std::string> &command);
+                          const std::vector<std::string> &command, const StandardInput &input = {});
 
 std::string read_file(const std::filesystem::path &path);
 void write_file(const std::filesystem::path &path, const std::string &bytes);

@@ -1,0 +1,62 @@
+// The run sequence over the in-memory platform layer, one fault at a time: each row breaks
+// one call and gives the console and the files the run must leave.
+#include "app/run.hpp"
+#include "support/bitmap_builder.hpp"
+#include "support/console_texts.hpp"
+#include "support/memory_platform.hpp"
+
+#include <gtest/gtest.h>
+
+namespace bitloom {
+namespace {
+
+using test::MemorySystem;
+
+constexpr char kPriorListing[] = "an older listing\r\n";
+constexpr char kPriorScratch[] = "an older scratch file";
+
+struct Fault {
+    const char *name;
+    std::string bitmap;
+    void (*apply)(MemorySystem &);
+    std::string console; // after the banner
+    int exit_code;
+    std::string listing;
+    std::string scratch;
+};
+
+const std::string kSprite = test::sprite_bitmap({{0x3C}, {0x81}});
+const std::string kSpriteScratch = test::reference_reversal(kSprite);
+
+const Fault kFaults[] = {
+    {"BitmapWithoutALength", kSprite, [](MemorySystem &s) { s.unmeasurable.insert("in.bmp"); },
+     test::kErrorOpening, 1, kPriorListing, kPriorScratch},
+};
+
+void PrintTo(const Fault &fault, std::ostream *out) {
+    *out << fault.name;
+}
+
+class RunSequence : public testing::TestWithParam<Fault> {};
+
+TEST_P(RunSequence, ReportsTheFaultAndLeavesTheFiles) {
+    const Fault &fault = GetParam();
+    test::reset_memory_system();
+    MemorySystem &system = test::memory_system();
+    system.files["in.bmp"] = fault.bitmap;
+    system.files["sprite.txt"] = kPriorListing;
+    system.files["sprite.tmp"] = kPriorScratch;
+    fault.apply(system);
+
+    EXPECT_EQ(run_bitloom("in.bmp"), fault.exit_code);
+    EXPECT_EQ(system.console, test::kBanner + fault.console);
+    EXPECT_EQ(system.files["sprite.txt"], fault.listing);
+    EXPECT_EQ(system.files["sprite.tmp"], fault.scratch);
+    EXPECT_EQ(system.files["in.bmp"], fault.bitmap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RunSequence, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<Fault> &row) { return row.param.name; });
+
+} // namespace
+} // namespace bitloom
