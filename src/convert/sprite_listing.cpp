@@ -46,7 +46,9 @@ void append(ListingLine &line, const char *text, std::size_t length) {
 }
 
 // Writes the lines of the row words in the first `size` bytes of a block that starts at a
-// multiple of 4 in the scratch file.
+// multiple of 4 in the scratch file. Each line goes to the system as soon as it is made, in
+// a write of its own: a full disk then shows at the line it stops, and no finished line is
+// left waiting in a buffer whose late failure could pass unseen.
 bool write_rows(platform::OutputFile listing, const unsigned char *block, std::size_t size) {
     for (std::size_t at = kFirstRowWord; at < size; at += kRowStride) {
         const ListingLine line = listing_line(word_from_bytes(block[at], block[at + 1]));

@@ -44,6 +44,10 @@ enum class Setup {
     listing_hard_links_input, // sprite.txt is a second name of the input
     input_on_stdin_pipe,      // the input comes through a pipe on standard input
     input_on_stdin_file,      // standard input is redirected from the input file
+    // Run as a user other than root, who cannot write sprite.txt (mode 0444), or can write
+    // sprite.tmp but not read it (mode 0200).
+    listing_read_only,
+    scratch_write_only,
     // DOS only: the folder goes onto a FAT floppy image that is filled up until one or two
     // clusters are free.
     fat_disk_one_cluster_free,
@@ -61,6 +65,7 @@ const Where kNoHostDevicesOnDos{Where::not_on_dos,
 const Where kFatImageOnly{Where::only_on_dos, "needs a FAT image mounted in DOSBox"};
 const Where kNoLinksOnDos{Where::not_on_dos, "DOS file systems have no links"};
 const Where kStdinOnLinuxOnly{Where::only_on_linux, "/dev/stdin is a Linux path"};
+const Where kFileModesOnLinuxOnly{Where::only_on_linux, "needs Unix file modes"};
 
 struct Expected {
     enum Kind { absent, prior, bytes, fixture, reversed_input, as_set_up, input } kind;
@@ -239,6 +244,16 @@ const Case kCases[] = {
     {"ListingDiskFullOnFat", raw(kListingOverACluster), kInputArgument,
      Setup::fat_disk_two_clusters_free, kErrorWriting, 1,
      bytes(repeated("\t.db %11000011\r\n", 128)), kReversed, kFatImageOnly},
+    // The listing that cannot be emptied keeps its bytes, and the run does not succeed.
+    {"ListingReadOnly", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_read_only,
+     kErrorWriting, 1, kPrior, kReversed, kFileModesOnLinuxOnly},
+    {"ScratchCannotBeReadBack", raw(sprite_bitmap(kEightRows)), kInputArgument,
+     Setup::scratch_write_only, kScratchFailure, 1, kEmpty, kReversed, kFileModesOnLinuxOnly},
+    // Each failure is found where it happens, before a later test could mask it.
+    {"WideBitmapWithScratchDiskFull", from_fixture("wide-imagemagick.bmp"), kInputArgument,
+     Setup::scratch_is_full, kScratchFailure, 1, kEmpty, kAsSetUp, kNoHostDevicesOnDos},
+    {"RowsPastTheEndWithListingAFolder", raw(sprite_bitmap(kEightRows, 8, 24)), kInputArgument,
+     Setup::listing_is_folder, kInvalidFormat, 1, kAsSetUp, kReversed},
     {"ListingIsAFolder", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_folder,
      kErrorWriting, 1, kAsSetUp, kReversed},
 
@@ -335,6 +350,15 @@ void prepare(const fs::path &folder, const Case &c) {
     case Setup::scratch_is_folder:
         fs::remove(folder / "sprite.tmp");
         fs::create_directory(folder / "sprite.tmp");
+        break;
+    case Setup::listing_read_only:
+        fs::permissions(folder / "sprite.txt",
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        hand_over_to_unprivileged(folder);
+        break;
+    case Setup::scratch_write_only:
+        fs::permissions(folder / "sprite.tmp", fs::perms::owner_write);
+        hand_over_to_unprivileged(folder);
         break;
     case Setup::with_subfolder:
         fs::create_directory(folder / "sub");
@@ -479,7 +503,17 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
     if (const char *clusters = free_clusters(c.setup)) {
         setenv("BITLOOM_DOS_FREE_CLUSTERS", clusters, 1);
     }
-    const ProcessResult result = run_process(folder.path, command, standard_input(folder.path, c));
+    const bool unprivileged =
+        c.setup == Setup::listing_read_only || c.setup == Setup::scratch_write_only;
+    if (unprivileged && !can_run_unprivileged()) {
+        GTEST_SKIP() << "this process is root and cannot run a program as another user";
+    }
+    const ProcessResult result =
+        run_process(folder.path, command, standard_input(folder.path, c), unprivileged);
+    if (unprivileged) {
+        // Back to modes under which the files can be checked.
+        fs::permissions(folder.path / "sprite.tmp", fs::perms::owner_read, fs::perm_options::add);
+    }
     unsetenv("BITLOOM_DOS_FREE_CLUSTERS");
 
     EXPECT_EQ(result.out, console_text(kBanner + c.console));

@@ -27,10 +27,28 @@ struct Fault {
 
 const std::string kSprite = test::sprite_bitmap({{0x3C}, {0x81}});
 const std::string kSpriteScratch = test::reference_reversal(kSprite);
+const std::string kSpriteListing = "\t.db %11000011\r\n\t.db %01111110\r\n";
+const std::string kWide = test::sprite_bitmap({{0x3C}, {0x81}}, 16);
 
 const Fault kFaults[] = {
+    {"Complete", kSprite, [](MemorySystem &) {}, test::kSuccess, 0, kSpriteListing, kSpriteScratch},
     {"BitmapWithoutALength", kSprite, [](MemorySystem &s) { s.unmeasurable.insert("in.bmp"); },
      test::kErrorOpening, 1, kPriorListing, kPriorScratch},
+    // The scratch file's close result is checked before the header: a copy that did not
+    // reach the disk is reported as such, whatever the width.
+    {"ScratchCloseFailsOnAWideBitmap", kWide,
+     [](MemorySystem &s) { s.failing_close.insert("sprite.tmp"); }, test::kScratchFailure, 1, "",
+     test::reference_reversal(kWide)},
+    {"ScratchCannotBeReopened", kSprite, [](MemorySystem &s) { s.unopenable.insert("sprite.tmp"); },
+     test::kScratchFailure, 1, "", kSpriteScratch},
+    {"ScratchUnreadableAfterItOpens", kSprite,
+     [](MemorySystem &s) { s.unreadable.insert("sprite.tmp"); }, test::kScratchFailure, 1, "",
+     kSpriteScratch},
+    // Every line reached the listing; only its close failed.
+    {"ListingCloseFails", kSprite, [](MemorySystem &s) { s.failing_close.insert("sprite.txt"); },
+     test::kErrorWriting, 1, kSpriteListing, kSpriteScratch},
+    {"ListingCannotBeCreated", kSprite, [](MemorySystem &s) { s.uncreatable.insert("sprite.txt"); },
+     test::kErrorWriting, 1, kPriorListing, kSpriteScratch},
 };
 
 void PrintTo(const Fault &fault, std::ostream *out) {

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
 namespace bitloom {
 namespace {
 
@@ -32,17 +37,85 @@ TEST(ListingLine, WritesTheInvertedPixelsAsBinary) {
     }
 }
 
+// The height field (its low 16 bits decide), the row limit and the number of lines. The
+// README shows the same examples.
+struct HeightCase {
+    std::int32_t height;
+    std::int32_t limit;
+    std::size_t lines;
+};
+
+const HeightCase kHeights[] = {
+    {8, 16, 8},
+    {16383, 32766, 16383},
+    {16384, -32768, 0},
+    {32768, 0, 0},
+    {32769, 2, 1},
+    {40000, 14464, 7232},
+    {65535, -2, 0},
+    {70000, 8928, 4464},
+    {-8, -16, 0},
+    {-16384, -32768, 0},
+    {-16385, 32766, 16383},
+    {-20000, 25536, 12768},
+    {0, 0, 0},
+    {1, 2, 1},
+    {32767, -2, 0},
+    {-32768, 0, 0},
+};
+
+std::uint16_t low_half(std::int32_t height) {
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(height) & 0xFFFFU);
+}
+
+// Lines as the listing writer makes them, from a scratch file long enough for any height.
+std::size_t lines_written(std::int32_t height) {
+    test::reset_memory_system();
+    const platform::InputFile in = test::open_with("sprite.tmp", std::string(65536, '\0'));
+    const platform::OutputFile out = platform::create_for_writing("sprite.txt");
+    EXPECT_EQ(write_listing(in, out, low_half(height), test::test_buffer()),
+              ListingResult::complete);
+    return memory_system().files["sprite.txt"].size() / std::strlen("\t.db %11111111\r\n");
+}
+
 TEST(RowLimit, DoublesTheHeightIn16Bits) {
-    struct Case {
-        std::int32_t height;
-        std::int32_t limit;
-    } cases[] = {
-        {0, 0},      {1, 2},    {8, 16},          {16383, 32766},  {16384, -32768},
-        {32767, -2}, {-8, -16}, {-16384, -32768}, {-16385, 32766}, {-32768, 0},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(row_limit(static_cast<std::uint16_t>(c.height)), c.limit)
-            << "height " << c.height;
+    for (const HeightCase &c : kHeights) {
+        EXPECT_EQ(row_limit(low_half(c.height)), c.limit) << "height " << c.height;
+        EXPECT_EQ(lines_written(c.height), c.lines) << "height " << c.height;
+    }
+}
+
+// The README's table of heights, row by row: height, limit, lines.
+std::vector<HeightCase> readme_heights() {
+    std::ifstream readme(BITLOOM_README);
+    std::vector<HeightCase> rows;
+    bool in_table = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("| height | L | lines |", 0) == 0) {
+            in_table = true;
+        } else if (in_table && line.rfind("| ", 0) == 0) {
+            std::istringstream cells(line);
+            HeightCase row{};
+            char bar = 0;
+            cells >> bar >> row.height >> bar >> row.limit >> bar >> row.lines;
+            rows.push_back(row);
+        } else if (in_table && line.rfind("|---", 0) != 0) {
+            break;
+        }
+    }
+    return rows;
+}
+
+TEST(RowLimit, TheReadmeTableHoldsForTheCode) {
+    const std::vector<HeightCase> rows = readme_heights();
+    ASSERT_FALSE(rows.empty()) << "no table of heights in " << BITLOOM_README;
+    for (const HeightCase &row : rows) {
+        EXPECT_EQ(row_limit(low_half(row.height)), row.limit) << "height " << row.height;
+        EXPECT_EQ(lines_written(row.height), row.lines) << "height " << row.height;
+        const auto listed =
+            std::find_if(std::begin(kHeights), std::end(kHeights),
+                         [&](const HeightCase &c) { return c.height == row.height; });
+        EXPECT_NE(listed, std::end(kHeights)) << "height " << row.height << " is not in kHeights";
     }
 }
 

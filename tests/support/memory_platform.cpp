@@ -86,7 +86,7 @@ InputFile open_path_for_reading(const PathChar *path) {
 }
 
 InputFile open_for_reading(const char *name) {
-    if (memory_system().files.count(name) == 0) {
+    if (memory_system().files.count(name) == 0 || memory_system().unopenable.count(name) != 0) {
         return {kNoHandle};
     }
     return {test::new_handle(name)};

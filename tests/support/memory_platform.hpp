@@ -18,6 +18,7 @@ struct MemorySystem {
     std::set<std::string> directories;
     std::string console; // every line ended by '\n'
 
+    std::set<std::string> unopenable;   // can be created, but not opened for reading
     std::set<std::string> unreadable;   // opens, but no read delivers a byte
     std::set<std::string> unmeasurable; // opens, but has no length, like a pipe
     std::set<std::string> uncreatable;  // cannot be created or truncated

@@ -1,6 +1,7 @@
 #include "process.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,12 +40,18 @@ int input_descriptor(const StandardInput &input) {
     return open("/dev/null", O_RDONLY);
 }
 
+bool drop_root() {
+    return geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(kUnprivilegedId) == 0 &&
+                              setuid(kUnprivilegedId) == 0);
+}
+
 [[noreturn]] void exec_child(const fs::path &directory, const std::vector<std::string> &command,
-                             int in_fd, const fs::path &out, const fs::path &err) {
+                             int in_fd, const fs::path &out, const fs::path &err,
+                             bool unprivileged) {
     const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
-        dup2(err_fd, 2) < 0 || chdir(directory.c_str()) != 0) {
+        dup2(err_fd, 2) < 0 || chdir(directory.c_str()) != 0 || (unprivileged && !drop_root())) {
         _exit(127);
     }
     std::vector<char *> argv;
@@ -58,8 +65,35 @@ int input_descriptor(const StandardInput &input) {
 
 } // namespace
 
+bool can_run_unprivileged() {
+    if (geteuid() != 0) {
+        return true;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(drop_root() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+void hand_over_to_unprivileged(const fs::path &folder) {
+    if (geteuid() != 0) {
+        return;
+    }
+    if (lchown(folder.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) {
+        throw std::runtime_error("cannot hand over " + folder.string());
+    }
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        if (lchown(entry.path().c_str(), kUnprivilegedId, kUnprivilegedId) != 0) {
+            throw std::runtime_error("cannot hand over " + entry.path().string());
+        }
+    }
+}
+
 ProcessResult run_process(const fs::path &directory, const std::vector<std::string> &command,
-                          const StandardInput &input) {
+                          const StandardInput &input, bool unprivileged) {
     const fs::path out = directory.parent_path() / (directory.filename().string() + ".out");
     const fs::path err = directory.parent_path() / (directory.filename().string() + ".err");
     const int in_fd = input_descriptor(input);
@@ -68,7 +102,7 @@ ProcessResult run_process(const fs::path &directory, const std::vector<std::stri
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        exec_child(directory, command, in_fd, out, err);
+        exec_child(directory, command, in_fd, out, err, unprivileged);
     }
     close(in_fd);
     int status = 0;

@@ -19,11 +19,24 @@ struct StandardInput {
     std::string text;
 };
 
+// The user a child runs as when it must not be root, for tests of file modes that root
+// would ignore.
+inline constexpr unsigned kUnprivilegedId = 65534;
+
+// Whether run_process can run a child that is not root: always, unless this process is root
+// and cannot give up its rights.
+bool can_run_unprivileged();
+
+// Gives the folder and everything in it to the unprivileged user, when this process is root.
+void hand_over_to_unprivileged(const std::filesystem::path &folder);
+
 // Runs `command` (program first) with `directory` as its working directory; its output is
 // captured through files beside that directory, so that a child that outlives the program
 // cannot hold a pipe open.
+// With `unprivileged`, a child of root runs as kUnprivilegedId instead.
 ProcessResult run_process(const std::filesystem::path &directory,
-                          const std::vector<std::string> &command, const StandardInput &input = {});
+                          const std::vector<std::string> &command, const StandardInput &input = {},
+                          bool unprivileged = false);
 
 std::string read_file(const std::filesystem::path &path);
 void write_file(const std::filesystem::path &path, const std::string &bytes);
