@@ -1,5 +1,7 @@
 #include "run.hpp"
 
+#include "app/version.hpp"
+
 #include "convert/bitmap_fields.hpp"
 #include "convert/scratch_file.hpp"
 #include "convert/sprite_listing.hpp"
@@ -15,7 +17,7 @@ constexpr char kListingName[] = "sprite.txt";
 constexpr char kScratchName[] = "sprite.tmp";
 
 constexpr const char *kBanner[] = {
-    "", "*** Bitloom 1.2 ***", "    by Velmar", "   velmar@example.com", "",
+    "", "*** Bitloom " BITLOOM_VERSION " ***", "    by Velmar", "   velmar@example.com", "",
 };
 constexpr char kUsage[] = "Usage: BITLOOM <bmpfile>";
 constexpr char kErrorOpening[] = "Error opening file!";

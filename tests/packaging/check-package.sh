@@ -14,11 +14,22 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 exe=bin/bitloom
-[ "$runner" = wine ] && exe=bin/bitloom.exe
 expected_files="$exe
 share/doc/bitloom/LICENSE
 share/doc/bitloom/README.md
+share/doc/bitloom/changelog.Debian.gz
+share/doc/bitloom/copyright
+share/lintian/overrides/bitloom
+share/man/man1/bitloom.1.gz"
+man_page=share/man/man1/bitloom.1.gz
+if [ "$runner" = wine ]; then
+    exe=bin/bitloom.exe
+    expected_files="$exe
+share/doc/bitloom/LICENSE
+share/doc/bitloom/README.md
 share/man/man1/bitloom.1"
+    man_page=share/man/man1/bitloom.1
+fi
 run_with=$runner
 if [ "$runner" = dos ]; then
     exe=BITLOOM.COM
@@ -57,13 +68,14 @@ if [ "$runner" = dos ]; then
         ! LC_ALL=C grep -q $'[^\r]$' "$work/prefix/$text" || fail "$text has lines without CR LF"
     done
 else
-    groff -man -ww -z "$work/prefix/share/man/man1/bitloom.1" 2>"$work/groff.txt"
+    zcat -f "$work/prefix/$man_page" | groff -man -ww -z 2>"$work/groff.txt"
     [ ! -s "$work/groff.txt" ] || fail "the man page has warnings: $(cat "$work/groff.txt")"
 fi
 converts_sample "$work/prefix/$exe"
 
 echo "== archive"
 (cd "$build" && cpack >/dev/null)
+(cd "$build" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the archives"
 archive=$(find "$build" -maxdepth 1 \( -name 'bitloom-*.tar.gz' -o -name 'bitloom-*.zip' \) | head -n 1)
 [ -n "$archive" ] || fail "cpack made no archive"
 case "$runner:$archive" in

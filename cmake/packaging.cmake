@@ -1,0 +1,109 @@
+# What each build installs, and the release archives cpack makes of it: a .tar.gz and a
+# Debian package on Linux, a .zip on Windows and on DOS, and SHA256SUMS beside them. The
+# archives are reproducible: built twice from one commit, in any two folders, they are the
+# same to the byte.
+
+# Every time stamp in the archives: SOURCE_DATE_EPOCH when it is set, else the date of the
+# commit being built, else the date of this release.
+set(BITLOOM_RELEASE_EPOCH 1797897600) # 2026-12-22 00:00 UTC
+set(BITLOOM_SOURCE_DATE_EPOCH ${BITLOOM_RELEASE_EPOCH})
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(BITLOOM_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE commit_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE git_result ERROR_QUIET)
+    if(git_result EQUAL 0 AND commit_epoch MATCHES "^[0-9]+$")
+      set(BITLOOM_SOURCE_DATE_EPOCH ${commit_epoch})
+    endif()
+  endif()
+endif()
+
+set(BITLOOM_DEBIAN_RELEASE 1)
+
+# Compressed the way Debian wants: the most compression, no name and no time stamp.
+function(bitloom_gzip input output)
+  find_program(BITLOOM_GZIP gzip REQUIRED)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${BITLOOM_GZIP} -9nc ${input} > ${output}
+    DEPENDS ${input})
+endfunction()
+
+configure_file(doc/bitloom.1.in ${PROJECT_BINARY_DIR}/doc/bitloom.1 @ONLY)
+
+if(BITLOOM_DOS)
+  # A DOS user unpacks the program beside its README and license, under 8.3 names and with
+  # CR LF line ends.
+  foreach(document README.md LICENSE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${document})
+    file(READ ${PROJECT_SOURCE_DIR}/${document} text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    string(REGEX REPLACE "\\..*$" "" stem ${document})
+    file(WRITE ${PROJECT_BINARY_DIR}/dos/${stem}.TXT "${text}")
+  endforeach()
+  install(PROGRAMS $<TARGET_FILE:bitloom> DESTINATION . RENAME BITLOOM.COM)
+  install(FILES ${PROJECT_BINARY_DIR}/dos/README.TXT ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT
+          DESTINATION .)
+elseif(WIN32)
+  include(GNUInstallDirs)
+  install(TARGETS bitloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/doc/bitloom.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  include(GNUInstallDirs)
+  # The license in Debian's machine-readable form, its text taken from LICENSE.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
+  file(READ LICENSE license)
+  string(REGEX REPLACE "^.*Copyright[^\n]*\n\n" "" license "${license}")
+  string(STRIP "${license}" license)
+  string(REPLACE "\n\n" "\n.\n" license "${license}")
+  string(REPLACE "\n" "\n " BITLOOM_LICENSE_BODY " ${license}")
+  configure_file(packaging/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+  configure_file(packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  bitloom_gzip(${PROJECT_BINARY_DIR}/doc/bitloom.1 ${PROJECT_BINARY_DIR}/doc/bitloom.1.gz)
+  bitloom_gzip(${PROJECT_BINARY_DIR}/debian/changelog
+               ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
+  add_custom_target(bitloom_documents ALL DEPENDS
+    ${PROJECT_BINARY_DIR}/doc/bitloom.1.gz ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
+
+  install(TARGETS bitloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/doc/bitloom.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md LICENSE ${PROJECT_BINARY_DIR}/debian/copyright
+                ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES packaging/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME bitloom)
+endif()
+
+set(CPACK_PACKAGE_NAME bitloom)
+set(CPACK_PACKAGE_VENDOR "The Bitloom developers")
+set(CPACK_PACKAGE_CONTACT "Velmar <velmar@example.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turns an 8-pixel-wide 1-bit bitmap into assembler data")
+set(CPACK_PACKAGE_DESCRIPTION "Bitloom reads a Windows bitmap 8 pixels wide with 1 bit per pixel, a
+sprite, and writes sprite.txt: one .db line per pixel row, top row first, each
+row's pixels as a binary literal, with CR LF line ends. The listing is byte for
+byte the same on every platform.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+if(BITLOOM_DOS)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME dos)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+elseif(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME windows-x86_64)
+else()
+  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${BITLOOM_DEBIAN_RELEASE})
+  set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
+configure_file(cmake/cpack-project-config.cmake.in ${CPACK_PROJECT_CONFIG_FILE} @ONLY)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/write-sha256sums.cmake)
+include(CPack)

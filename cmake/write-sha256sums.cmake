@@ -1,0 +1,27 @@
+# Run by cpack after each generator has made its package: records the package's SHA-256 in
+# SHA256SUMS in the package folder, in the form `sha256sum -c` reads. cpack runs this before
+# it moves the package there, so the line is merged into what the other generators wrote.
+set(sums_file ${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS)
+set(lines "")
+if(EXISTS ${sums_file})
+  file(STRINGS ${sums_file} lines)
+endif()
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name ${package} NAME)
+  file(SHA256 ${package} sum)
+  list(FILTER lines EXCLUDE REGEX "  ${name}$")
+  list(APPEND lines "${sum}  ${name}")
+endforeach()
+# Sorted by name, whichever generator ran last.
+set(entries "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^([0-9a-f]+)  (.*)$" "\\2\t\\1" entry "${line}")
+  list(APPEND entries "${entry}")
+endforeach()
+list(SORT entries)
+set(text "")
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^(.*)\t([0-9a-f]+)$" "\\2  \\1" line "${entry}")
+  string(APPEND text "${line}\n")
+endforeach()
+file(WRITE ${sums_file} "${text}")

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Checks the Debian package of a Linux build the way a user meets it: lintian finds no error
+# and no warning, `apt-get install` puts bitloom on the path and its man page in place, the
+# installed program converts the sample, and `apt-get remove` leaves none of its files.
+# Needs root, apt and lintian. Usage: check-deb.sh BUILD_DIR
+set -euo pipefail
+
+build=$(realpath "$1")
+source=$(realpath "$(dirname "$0")/../..")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check-deb: $*" >&2; exit 1; }
+
+deb=$(find "$build" -maxdepth 1 -name 'bitloom_*_amd64.deb' | head -n 1)
+[ -n "$deb" ] || fail "no package in $build; run cpack there first"
+# apt reads a local package as its own unprivileged user.
+chmod 755 "$work"
+cp "$deb" "$work/"
+deb=$work/$(basename "$deb")
+chmod 644 "$deb"
+
+echo "== lintian"
+lintian --fail-on error,warning "$deb"
+
+echo "== install"
+dpkg -s bitloom >/dev/null 2>&1 && fail "bitloom is installed already"
+DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" >"$work/apt.txt" 2>&1 ||
+    fail "apt-get install failed: $(cat "$work/apt.txt")"
+dpkg -L bitloom >"$work/files.txt"
+[ "$(command -v bitloom)" = /usr/bin/bitloom ] || fail "bitloom is not on the path"
+man bitloom 2>/dev/null | grep -q "sprite.txt" || fail "man bitloom shows no page"
+
+mkdir "$work/run"
+(cd "$work/run" && bitloom "$source/examples/sprite.bmp" >/dev/null) || fail "bitloom failed"
+grep -v '^#' "$source/examples/sprite.pbm" | tail -n +3 | tr -d ' ' |
+    awk '{ printf "\t.db %%%s\r\n", $0 }' >"$work/expected.txt"
+cmp -s "$work/run/sprite.txt" "$work/expected.txt" || fail "the installed bitloom wrote a wrong listing"
+
+echo "== remove"
+DEBIAN_FRONTEND=noninteractive apt-get remove -y bitloom >"$work/apt.txt" 2>&1 ||
+    fail "apt-get remove failed: $(cat "$work/apt.txt")"
+while read -r path; do
+    if [ -f "$path" ] || [ -L "$path" ]; then
+        fail "$path is left behind"
+    fi
+done <"$work/files.txt"
+[ ! -e /usr/share/doc/bitloom ] || fail "/usr/share/doc/bitloom is left behind"
+echo "check-deb: $(basename "$deb") is lintian-clean, installs, converts and removes cleanly"
