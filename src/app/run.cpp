@@ -16,8 +16,9 @@ using platform::OutputFile;
 constexpr char kListingName[] = "sprite.txt";
 constexpr char kScratchName[] = "sprite.tmp";
 
+constexpr char kTitle[] = "*** Bitloom " BITLOOM_VERSION " ***";
 constexpr const char *kBanner[] = {
-    "", "*** Bitloom " BITLOOM_VERSION " ***", "    by Velmar", "   velmar@example.com", "",
+    "", kTitle, "    by Velmar", "   velmar@example.com", "",
 };
 constexpr char kUsage[] = "Usage: BITLOOM <bmpfile>";
 constexpr char kErrorOpening[] = "Error opening file!";

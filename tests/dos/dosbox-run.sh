@@ -67,7 +67,6 @@ status=0
 SDL_VIDEODRIVER=dummy timeout "$time_limit" dosbox -conf "$work/dosbox.conf" -noconsole \
     "${mount[@]}" -c "mount d \"$work\"" -c "d:" -c "call RUN.BAT" -c "exit" \
     >"$work/dosbox.log" 2>&1 || status=$?
-rm -f "$folder/stdout.txt" "$folder/stderr.txt" # DOSBox's own, with -noconsole
 if [ "$status" -eq 124 ]; then
     echo "dosbox-run: DOSBox did not finish in ${time_limit} s" >&2
     exit 124
