@@ -508,8 +508,8 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
     }
     const bool unprivileged =
         c.setup == Setup::listing_read_only || c.setup == Setup::scratch_write_only;
-    if (unprivileged && !can_run_unprivileged()) {
-        GTEST_SKIP() << "this process is root and cannot run a program as another user";
+    if (unprivileged && !can_run_unprivileged(command.front())) {
+        GTEST_SKIP() << "this process is root and cannot run the program as another user";
     }
     const ProcessResult result =
         run_process(folder.path, command, standard_input(folder.path, c), unprivileged);

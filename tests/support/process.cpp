@@ -65,13 +65,13 @@ bool drop_root() {
 
 } // namespace
 
-bool can_run_unprivileged() {
+bool can_run_unprivileged(const std::string &program) {
     if (geteuid() != 0) {
         return true;
     }
     const pid_t child = fork();
     if (child == 0) {
-        _exit(drop_root() ? 0 : 1);
+        _exit(drop_root() && access(program.c_str(), X_OK) == 0 ? 0 : 1);
     }
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&

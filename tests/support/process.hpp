@@ -23,9 +23,10 @@ struct StandardInput {
 // would ignore.
 inline constexpr unsigned kUnprivilegedId = 65534;
 
-// Whether run_process can run a child that is not root: always, unless this process is root
-// and cannot give up its rights.
-bool can_run_unprivileged();
+// Whether run_process can run `program` as a child that is not root: always, unless this
+// process is root and cannot give up its rights, or the program lies where the unprivileged
+// user cannot reach it.
+bool can_run_unprivileged(const std::string &program);
 
 // Gives the folder and everything in it to the unprivileged user, when this process is root.
 void hand_over_to_unprivileged(const std::filesystem::path &folder);
