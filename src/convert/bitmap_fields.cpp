@@ -7,7 +7,6 @@ namespace {
 constexpr unsigned kBitsPerByte = 8;
 constexpr std::uint16_t kSignBit = 0x8000;
 constexpr std::int32_t kWordValues = 0x10000;
-constexpr std::size_t kWordSize = 2;
 
 } // namespace
 
@@ -15,19 +14,17 @@ std::uint16_t word_from_bytes(unsigned char low, unsigned char high) {
     return static_cast<std::uint16_t>(low | high << kBitsPerByte);
 }
 
-Field read_word(platform::InputFile file) {
-    unsigned char bytes[kWordSize] = {};
-    if (platform::read_bytes(file, bytes, kWordSize) != kWordSize) {
-        return {false, 0};
-    }
-    return {true, word_from_bytes(bytes[0], bytes[1])};
+bool read_at(platform::InputFile file, platform::FileOffset offset, unsigned char *bytes,
+             std::size_t size) {
+    return platform::seek_to(file, offset) && platform::read_bytes(file, bytes, size) == size;
 }
 
 Field read_word_at(platform::InputFile file, platform::FileOffset offset) {
-    if (!platform::seek_to(file, offset)) {
+    unsigned char bytes[kWordSize] = {};
+    if (!read_at(file, offset, bytes, kWordSize)) {
         return {false, 0};
     }
-    return read_word(file);
+    return {true, word_from_bytes(bytes[0], bytes[1])};
 }
 
 Field read_signature(platform::InputFile bitmap) {

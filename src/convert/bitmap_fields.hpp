@@ -2,6 +2,7 @@
 
 #include "platform/platform.hpp"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace bitloom {
@@ -12,6 +13,8 @@ inline constexpr std::uint16_t kBitmapSignature = 0x4D42; // "BM" read little-en
 inline constexpr platform::FileOffset kWidthOffset = 18;
 inline constexpr platform::FileOffset kHeightOffset = 22;
 inline constexpr std::uint16_t kSpriteWidth = 8;
+// Every field, and every unit the scratch file reverses, is a 16-bit word of two bytes.
+inline constexpr std::size_t kWordSize = 2;
 
 // A 16-bit field as read from a file: present only when both of its bytes could be read.
 struct Field {
@@ -22,10 +25,12 @@ struct Field {
 // The 16-bit value of a little-endian byte pair.
 std::uint16_t word_from_bytes(unsigned char low, unsigned char high);
 
-// A 16-bit little-endian word from the current position.
-Field read_word(platform::InputFile file);
+// Reads exactly `size` bytes from `offset` bytes after the start. False when the file cannot
+// seek there or ends before all of them are read.
+bool read_at(platform::InputFile file, platform::FileOffset offset, unsigned char *bytes,
+             std::size_t size);
 
-// The same, from an absolute offset.
+// A 16-bit little-endian word from an absolute offset.
 Field read_word_at(platform::InputFile file, platform::FileOffset offset);
 
 // The signature at the start of the file.

@@ -107,8 +107,7 @@ ListingResult write_listing(platform::InputFile scratch, platform::OutputFile li
     for (FileOffset start = 0; start < end; start += block_length) {
         const auto size =
             static_cast<std::size_t>(end - start < block_length ? end - start : block_length);
-        if (!platform::seek_to(scratch, start) ||
-            platform::read_bytes(scratch, buffer.bytes, size) != size) {
+        if (!read_at(scratch, start, buffer.bytes, size)) {
             return ListingResult::scratch_unreadable;
         }
         if (!write_rows(listing, buffer.bytes, size)) {
