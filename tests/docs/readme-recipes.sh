@@ -17,8 +17,7 @@ fail() { echo "readme-recipes: $*" >&2; exit 1; }
 python=python3
 python3 -c 'import PIL' 2>/dev/null || python=/usr/bin/python3
 
-grep -v '^#' "$source/examples/sprite.pbm" | tail -n +3 | tr -d ' ' |
-    awk '{ printf "\t.db %%%s\r\n", $0 }' >"$work/expected.txt"
+"$source/tests/support/listing-of-drawing.sh" "$source/examples/sprite.pbm" >"$work/expected.txt"
 convert "$source/examples/sprite.pbm" "$work/ship.png"
 
 # Prints each recipe as "KIND<TAB>TEXT" on one line; the lines of a python recipe are joined

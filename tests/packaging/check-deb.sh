@@ -32,8 +32,7 @@ man bitloom 2>/dev/null | grep -q "sprite.txt" || fail "man bitloom shows no pag
 
 mkdir "$work/run"
 (cd "$work/run" && bitloom "$source/examples/sprite.bmp" >/dev/null) || fail "bitloom failed"
-grep -v '^#' "$source/examples/sprite.pbm" | tail -n +3 | tr -d ' ' |
-    awk '{ printf "\t.db %%%s\r\n", $0 }' >"$work/expected.txt"
+"$source/tests/support/listing-of-drawing.sh" "$source/examples/sprite.pbm" >"$work/expected.txt"
 cmp -s "$work/run/sprite.txt" "$work/expected.txt" || fail "the installed bitloom wrote a wrong listing"
 
 echo "== remove"

@@ -54,8 +54,7 @@ converts_sample() {
         fail "$program did not convert the sample"
     # DOS gives the file it creates an upper-case name.
     [ -f "$run/sprite.txt" ] || mv "$run/SPRITE.TXT" "$run/sprite.txt"
-    grep -v '^#' "$source/examples/sprite.pbm" | tail -n +3 | tr -d ' ' |
-        awk '{ printf "\t.db %%%s\r\n", $0 }' >"$run/expected.txt"
+    "$source/tests/support/listing-of-drawing.sh" "$source/examples/sprite.pbm" >"$run/expected.txt"
     cmp -s "$run/sprite.txt" "$run/expected.txt" || fail "$program wrote a wrong listing"
 }
 

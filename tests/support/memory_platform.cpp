@@ -54,11 +54,6 @@ void reset_memory_system() {
     handles().clear();
 }
 
-std::size_t open_file_count() {
-    return static_cast<std::size_t>(std::count_if(handles().begin(), handles().end(),
-                                                  [](const OpenFile &file) { return file.open; }));
-}
-
 platform::InputFile open_with(const std::string &name, const std::string &bytes) {
     memory_system().files[name] = bytes;
     return platform::open_path_for_reading(name.c_str());
@@ -93,8 +88,7 @@ InputFile open_for_reading(const char *name) {
 }
 
 OutputFile create_for_writing(const char *name) {
-    if (memory_system().uncreatable.count(name) != 0 ||
-        memory_system().directories.count(name) != 0) {
+    if (memory_system().uncreatable.count(name) != 0) {
         return {kNoHandle};
     }
     memory_system().files[name].clear();

@@ -15,7 +15,6 @@ namespace bitloom::test {
 
 struct MemorySystem {
     std::map<std::string, std::string> files;
-    std::set<std::string> directories;
     std::string console; // every line ended by '\n'
 
     std::set<std::string> unopenable;   // can be created, but not opened for reading
@@ -30,9 +29,6 @@ struct MemorySystem {
 // The one system the platform calls act on; reset() empties it and forgets every handle.
 MemorySystem &memory_system();
 void reset_memory_system();
-
-// How many files are open now.
-std::size_t open_file_count();
 
 // Puts a file with these bytes into the system and opens it for reading.
 platform::InputFile open_with(const std::string &name, const std::string &bytes);
