@@ -76,11 +76,13 @@ void empty_listing() {
     }
 }
 
-// The header fields read after the copy, and whether the copy is complete.
+// The header fields read after the copy, the room they leave for the rows, and whether the
+// copy is complete.
 struct ScratchCopy {
     bool written;
     Field width;
     Field height;
+    platform::FileOffset pixel_bytes;
 };
 
 // A header too short to hold the width and height is no sprite header either.
@@ -104,13 +106,14 @@ int report_listing_result(ListingResult result) {
 
 // Reads the rows back from the scratch file into a new listing. The listing is closed
 // before success is reported, so that a write that fails late is not reported as success.
-int write_sprite_listing(std::uint16_t height, platform::Buffer buffer) {
+int write_sprite_listing(const ScratchCopy &copy, platform::Buffer buffer) {
     const InputFile scratch = platform::open_for_reading(kScratchName);
     if (!platform::is_open(scratch)) {
         return report_scratch_failure();
     }
     const OutputFile listing = platform::create_for_writing(kListingName);
-    ListingResult result = write_listing(scratch, listing, height, buffer);
+    ListingResult result =
+        write_listing(scratch, listing, {copy.height.value, copy.pixel_bytes}, buffer);
     if (result == ListingResult::complete && !platform::close_file(listing)) {
         result = ListingResult::write_failed;
     }
@@ -125,15 +128,19 @@ int write_sprite_listing(std::uint16_t height, platform::Buffer buffer) {
 ScratchCopy write_scratch_file(InputFile bitmap, platform::Buffer buffer) {
     const OutputFile scratch = platform::create_for_writing(kScratchName);
     if (!platform::is_open(scratch)) {
-        return {false, {false, 0}, {false, 0}};
+        return {false, {false, 0}, {false, 0}, 0};
     }
     const bool copied = write_word_reversed(bitmap, scratch, buffer);
     const Field width = read_width(bitmap);
     const Field height = read_height(bitmap);
+    const LongField data_offset = read_data_offset(bitmap);
+    const platform::FileOffset pixel_bytes =
+        data_offset.present ? pixel_data_length(platform::file_length(bitmap), data_offset.value)
+                            : 0;
     // Closing the scratch file is the last chance for a full disk to show.
     const bool stored = platform::close_file(scratch);
     platform::close_file(bitmap);
-    return {copied && stored, width, height};
+    return {copied && stored, width, height, pixel_bytes};
 }
 
 } // namespace
@@ -160,7 +167,7 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
     if (!is_sprite_header(copy)) {
         return report_failure(kInvalidFormat);
     }
-    return write_sprite_listing(copy.height.value, buffer);
+    return write_sprite_listing(copy, buffer);
 }
 
 } // namespace bitloom

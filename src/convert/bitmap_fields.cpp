@@ -5,6 +5,7 @@ namespace bitloom {
 namespace {
 
 constexpr unsigned kBitsPerByte = 8;
+constexpr unsigned kWordBits = 16;
 constexpr std::uint16_t kSignBit = 0x8000;
 constexpr std::int32_t kWordValues = 0x10000;
 
@@ -37,6 +38,24 @@ Field read_width(platform::InputFile bitmap) {
 
 Field read_height(platform::InputFile bitmap) {
     return read_word_at(bitmap, kHeightOffset);
+}
+
+LongField read_data_offset(platform::InputFile bitmap) {
+    unsigned char bytes[2 * kWordSize] = {};
+    if (!read_at(bitmap, kDataOffsetOffset, bytes, sizeof bytes)) {
+        return {false, 0};
+    }
+    const std::uint32_t high = word_from_bytes(bytes[2], bytes[3]);
+    return {true, high << kWordBits | word_from_bytes(bytes[0], bytes[1])};
+}
+
+// The offset may be anything up to 0xFFFFFFFF and DOS positions are signed 32-bit, so the
+// two are compared as 64-bit values and only a difference that cannot be negative is formed.
+platform::FileOffset pixel_data_length(platform::FileOffset length, std::uint32_t data_offset) {
+    if (length < 0 || std::uint64_t{data_offset} >= static_cast<std::uint64_t>(length)) {
+        return 0;
+    }
+    return length - static_cast<platform::FileOffset>(data_offset);
 }
 
 bool field_is(const Field &field, std::uint16_t value) {

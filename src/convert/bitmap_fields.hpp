@@ -8,8 +8,10 @@
 namespace bitloom {
 
 // The bitmap header fields the converter reads. Width and height are 32-bit fields in the
-// header, but only their low 16 bits decide anything.
+// header, but only their low 16 bits decide anything. The pixel-data offset only bounds the
+// rows: they are always taken from the end of the file.
 inline constexpr std::uint16_t kBitmapSignature = 0x4D42; // "BM" read little-endian
+inline constexpr platform::FileOffset kDataOffsetOffset = 10;
 inline constexpr platform::FileOffset kWidthOffset = 18;
 inline constexpr platform::FileOffset kHeightOffset = 22;
 inline constexpr std::uint16_t kSpriteWidth = 8;
@@ -20,6 +22,12 @@ inline constexpr std::size_t kWordSize = 2;
 struct Field {
     bool present;
     std::uint16_t value;
+};
+
+// A 32-bit field, present only when all four of its bytes could be read.
+struct LongField {
+    bool present;
+    std::uint32_t value;
 };
 
 // The 16-bit value of a little-endian byte pair.
@@ -38,6 +46,12 @@ Field read_signature(platform::InputFile bitmap);
 
 Field read_width(platform::InputFile bitmap);
 Field read_height(platform::InputFile bitmap);
+// The unsigned 32-bit little-endian offset of the pixel data from the start of the file.
+LongField read_data_offset(platform::InputFile bitmap);
+
+// The bytes from the pixel-data offset to the end of a bitmap `length` bytes long: the most
+// the rows can take. None when the offset lies at or beyond the end.
+platform::FileOffset pixel_data_length(platform::FileOffset length, std::uint32_t data_offset);
 
 // Whether a field is present and holds `value`.
 bool field_is(const Field &field, std::uint16_t value);

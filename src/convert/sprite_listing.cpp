@@ -25,10 +25,10 @@ constexpr std::uint16_t kNegativeCorrection = 0x0100;
 constexpr std::size_t kFirstRowWord = 2;
 constexpr std::size_t kRowStride = 4;
 
-// Row i of the listing (0 at the top) has its word at scratch offset 4 * i + 2; the words of
-// rows below the limit thus end at twice the limit.
-FileOffset rows_end(std::int32_t limit) {
-    return limit < 1 ? 0 : FileOffset{2} * limit;
+// Row i of the listing (0 at the top) has its word at scratch offset 4 * i + 2, so the words
+// of the first `lines` rows end at scratch offset 4 * lines.
+FileOffset rows_end(std::int32_t lines) {
+    return static_cast<FileOffset>(kRowStride) * lines;
 }
 
 unsigned digit_count(std::uint16_t value) {
@@ -62,12 +62,17 @@ bool write_rows(platform::OutputFile listing, const unsigned char *block, std::s
 
 } // namespace
 
-std::int32_t row_limit(std::uint16_t height) {
+std::int32_t doubled_height(std::uint16_t height) {
     return to_signed16(static_cast<std::uint16_t>(height << 1));
 }
 
-bool rows_fit(FileOffset scratch_length, std::int32_t limit) {
-    return rows_end(limit) <= scratch_length;
+std::int32_t line_count(std::uint16_t height) {
+    const std::int32_t limit = doubled_height(height);
+    return limit > 0 ? limit / 2 : 0;
+}
+
+bool rows_fit(FileOffset room, std::int32_t lines) {
+    return rows_end(lines) <= room;
 }
 
 std::uint16_t row_value(std::uint16_t row_word) {
@@ -90,19 +95,19 @@ ListingLine listing_line(std::uint16_t row_word) {
 }
 
 ListingResult write_listing(platform::InputFile scratch, platform::OutputFile listing,
-                            std::uint16_t height, platform::Buffer buffer) {
-    const std::int32_t limit = row_limit(height);
+                            RowBounds rows, platform::Buffer buffer) {
+    const std::int32_t lines = line_count(rows.height);
     const FileOffset length = platform::file_length(scratch);
     if (length < 0) {
         return ListingResult::scratch_unreadable;
     }
-    if (!rows_fit(length, limit)) {
+    if (!rows_fit(length < rows.pixel_bytes ? length : rows.pixel_bytes, lines)) {
         return ListingResult::rows_missing;
     }
     if (!platform::is_open(listing)) {
         return ListingResult::write_failed;
     }
-    const FileOffset end = rows_end(limit);
+    const FileOffset end = rows_end(lines);
     const auto block_length = static_cast<FileOffset>(buffer.size);
     for (FileOffset start = 0; start < end; start += block_length) {
         const auto size =

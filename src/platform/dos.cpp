@@ -45,10 +45,13 @@ constexpr std::uint16_t kRead = 0x3F00;
 constexpr std::uint16_t kWrite = 0x4000;
 constexpr std::uint16_t kGetAttributes = 0x4300;
 constexpr std::uint16_t kGetDeviceInformation = 0x4400;
+constexpr std::uint16_t kGetDateAndTime = 0x5700;
 constexpr std::uint16_t kCanonicalName = 0x6000;
 constexpr std::uint16_t kCharacterDevice = 0x0080;
 // AH=60h fills a buffer of this size.
 constexpr std::size_t kCanonicalNameSize = 128;
+// Two files are compared through two buffers of this size on the stack.
+constexpr std::size_t kCompareChunk = 128;
 constexpr std::uint16_t kNormalFile = 0x0000;
 constexpr std::uint16_t kDirectory = 0x0010;
 constexpr OutputFile kStandardOutput{1};
@@ -110,6 +113,13 @@ std::size_t length_of(const char *text) {
     return length;
 }
 
+// AX=3D00h: a read-only handle on the file, or kNoHandle.
+int opened_handle_of(const char *name) {
+    Registers registers{kOpenForReading, 0, 0, offset_of(name)};
+    const bool opened = call_dos(registers);
+    return opened_handle(opened, registers);
+}
+
 // AX=4300h: a path's attributes, or false when it does not exist.
 bool get_attributes(const char *path, std::uint16_t &attributes) {
     Registers registers{kGetAttributes, 0, 0, offset_of(path)};
@@ -118,6 +128,22 @@ bool get_attributes(const char *path, std::uint16_t &attributes) {
     }
     attributes = registers.cx;
     return true;
+}
+
+bool is_directory(const char *path) {
+    std::uint16_t attributes = 0;
+    return get_attributes(path, attributes) && (attributes & kDirectory) != 0;
+}
+
+// DOS takes a name with `?` or `*` as a pattern: some of its file systems open the first
+// match, and the canonical name keeps the wildcard, so no own-file check could see through it.
+bool has_wildcard(const char *path) {
+    for (const char *at = path; *at != '\0'; ++at) {
+        if (*at == '?' || *at == '*') {
+            return true;
+        }
+    }
+    return false;
 }
 
 // AX=4400h: whether a handle is a character device (CON, AUX, NUL...) rather than a file.
@@ -132,6 +158,15 @@ bool canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
     registers.si = offset_of(path);
     registers.di = offset_of(name);
     return call_dos(registers);
+}
+
+bool bytes_equal(const unsigned char *first, const unsigned char *second, std::size_t size) {
+    for (std::size_t at = 0; at < size; ++at) {
+        if (first[at] != second[at]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool texts_equal(const char *first, const char *second) {
@@ -152,6 +187,56 @@ FileOffset seek(InputFile file, SeekOrigin origin, FileOffset offset) {
         return -1;
     }
     return static_cast<FileOffset>(std::uint32_t{registers.dx} << kWordBits | registers.ax);
+}
+
+// AX=5700h: the date and time the file was last written, as one value.
+std::uint32_t written_at(InputFile file) {
+    Registers registers{kGetDateAndTime, handle_of(file.handle), 0, 0};
+    if (!call_dos(registers)) {
+        return 0;
+    }
+    return std::uint32_t{registers.dx} << kWordBits | registers.cx;
+}
+
+// Whether two open files hold the same bytes, read from the start of each.
+bool same_bytes(InputFile first, InputFile second) {
+    if (seek(first, SeekOrigin::start, 0) != 0 || seek(second, SeekOrigin::start, 0) != 0) {
+        return false;
+    }
+    unsigned char first_bytes[kCompareChunk];
+    unsigned char second_bytes[kCompareChunk];
+    for (;;) {
+        const std::size_t count = read_bytes(first, first_bytes, kCompareChunk);
+        if (read_bytes(second, second_bytes, kCompareChunk) != count ||
+            !bytes_equal(first_bytes, second_bytes, count)) {
+            return false;
+        }
+        if (count < kCompareChunk) {
+            return true;
+        }
+    }
+}
+
+// DOS has no file identity to ask for, and two drive letters can map one folder (a network
+// drive, SUBST, a second mount), giving one file two canonical names. Two files with the same
+// length, the same date and time and the same bytes are taken as one; a byte-identical copy
+// that DOS COPY stamped with the same date and time is thus taken as the file itself, which
+// refuses a run that could have gone on but never loses a file. Nothing is written.
+bool same_stamp_and_bytes(const char *path, const char *name) {
+    const InputFile first{opened_handle_of(path)};
+    if (!is_open(first)) {
+        return false;
+    }
+    const InputFile second{opened_handle_of(name)};
+    bool same = false;
+    if (is_open(second)) {
+        const FileOffset length = seek(first, SeekOrigin::end, 0);
+        same = length >= 0 && length == seek(second, SeekOrigin::end, 0) &&
+               written_at(first) == written_at(second) && same_bytes(first, second);
+        close_handle(second.handle);
+    }
+    close_handle(first.handle);
+    return same;
 }
 
 } // namespace
@@ -176,24 +261,28 @@ const PathChar *first_argument(int /*argc*/, char * /*argv*/[]) {
     return reinterpret_cast<const char *>(tail + start);
 }
 
-// AH=3Dh, read-only. MS-DOS refuses a directory itself; the attribute test makes sure of it
-// on every DOS.
+// MS-DOS refuses a directory itself; the attribute test makes sure of it on every DOS.
 InputFile open_for_reading(const char *name) {
-    std::uint16_t attributes = 0;
-    if (get_attributes(name, attributes) && (attributes & kDirectory) != 0) {
+    if (is_directory(name)) {
         return {kNoHandle};
     }
-    Registers registers{kOpenForReading, 0, 0, offset_of(name)};
-    const bool opened = call_dos(registers);
-    return {opened_handle(opened, registers)};
+    return {opened_handle_of(name)};
 }
 
 InputFile open_path_for_reading(const PathChar *path) {
+    if (has_wildcard(path)) {
+        return {kNoHandle};
+    }
     return open_for_reading(path);
 }
 
-// AH=3Ch: creates the file, or truncates it to zero length.
+// AH=3Ch: creates the file, or truncates it to zero length. Over a directory some DOS file
+// systems add a file entry beside it, which corrupts the directory; the attribute test keeps
+// the call from being made at all.
 OutputFile create_for_writing(const char *name) {
+    if (is_directory(name)) {
+        return {kNoHandle};
+    }
     Registers registers{kCreate, 0, kNormalFile, offset_of(name)};
     const bool created = call_dos(registers);
     return {opened_handle(created, registers)};
@@ -227,14 +316,20 @@ FileOffset file_length(InputFile file) {
     return is_character_device(file) ? -1 : seek(file, SeekOrigin::end, 0);
 }
 
-// A file that does not exist cannot be the other, whatever its canonical name.
+// A file that does not exist cannot be the other, whatever its canonical name. One canonical
+// name is one file; two different ones may still be one file through two drive letters.
 bool same_file(const PathChar *path, const char *name) {
     std::uint16_t attributes = 0;
+    if (!get_attributes(name, attributes) || !get_attributes(path, attributes)) {
+        return false;
+    }
     char path_name[kCanonicalNameSize] = {};
     char own_name[kCanonicalNameSize] = {};
-    return get_attributes(name, attributes) && get_attributes(path, attributes) &&
-           canonical_name(path, path_name) && canonical_name(name, own_name) &&
-           texts_equal(path_name, own_name);
+    if (canonical_name(path, path_name) && canonical_name(name, own_name) &&
+        texts_equal(path_name, own_name)) {
+        return true;
+    }
+    return same_stamp_and_bytes(path, name);
 }
 
 bool close_file(InputFile file) {

@@ -19,7 +19,7 @@ namespace bitloom::platform {
 
 namespace {
 
-// A run holds at most three files open at once.
+// A run holds at most two files open at once; the table leaves room to spare.
 constexpr int kMaxOpenFiles = 8;
 
 std::filebuf *file_table() {
@@ -45,16 +45,26 @@ int open_file(const std::filesystem::path &path, std::ios::openmode mode) {
     return kNoHandle;
 }
 
-// A directory opens like a file on some systems and then reads as nothing, and a FIFO
-// waits for a writer before it opens at all; neither is a bitmap, so each counts as a file
-// that could not be opened.
+// Only a regular file, after following links, is read: a directory opens like a file on
+// some systems and then reads as nothing, a FIFO waits for a writer before it opens at all,
+// and a device (/dev/null, /dev/zero, NUL) reads as an endless or an empty file that was
+// never a bitmap. Each counts as a file that could not be opened.
 InputFile open_existing(const std::filesystem::path &path) {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (std::filesystem::is_directory(status) || std::filesystem::is_fifo(status)) {
+    if (!std::filesystem::is_regular_file(std::filesystem::status(path, error))) {
         return {kNoHandle};
     }
     return {open_file(path, std::ios::in)};
+}
+
+// Opening a FIFO for writing waits for a reader, for ever if none comes, so a FIFO counts
+// as a file that cannot be created. A device such as /dev/full is written like a file.
+OutputFile create_file(const std::filesystem::path &path) {
+    std::error_code error;
+    if (std::filesystem::is_fifo(std::filesystem::status(path, error))) {
+        return {kNoHandle};
+    }
+    return {open_file(path, std::ios::out | std::ios::trunc)};
 }
 
 bool close_handle(int handle) {
@@ -87,7 +97,7 @@ InputFile open_for_reading(const char *name) {
 }
 
 OutputFile create_for_writing(const char *name) {
-    return {open_file(name, std::ios::out | std::ios::trunc)};
+    return create_file(name);
 }
 
 std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size) {

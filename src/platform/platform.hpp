@@ -4,7 +4,8 @@
 // command-line argument and the size of the block buffer that fits the system's memory.
 // Each system implements these functions in one source file of its own (hosted.cpp over the
 // C++ standard library for Linux and Windows, dos.cpp over int 21h). Every call reports its
-// failure in its return value; none throws, none allocates in the caller's name.
+// failure in its return value and none throws. The callers allocate nothing; the hosted
+// layer may allocate inside a call (a path, the wide argument list), the DOS one never does.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,12 +62,13 @@ inline bool is_open(OutputFile file) {
 const PathChar *first_argument(int argc, char *argv[]);
 
 // Opens an existing file for reading, byte for byte: `path` as the user gave it, or one of
-// the program's own file names. A directory is no file and is not opened, nor is anything
-// that would wait for a writer before it opens (a FIFO).
+// the program's own file names. Only a regular file is opened, after following links: not
+// a directory, a FIFO or a device. On DOS a name with a wildcard names no file.
 InputFile open_path_for_reading(const PathChar *path);
 InputFile open_for_reading(const char *name);
 
 // Creates a file for writing, byte for byte, or truncates an existing one to zero length.
+// Never over a directory, and never on a FIFO, whose open would wait for a reader.
 OutputFile create_for_writing(const char *name);
 
 // Reads up to `size` bytes at the current position: the number read, short at the end of

@@ -7,7 +7,8 @@
 //   --windows          the program is a Windows one: the console ends lines in CR LF
 //   --dos              the program is a DOS one, run through tests/dos/dosbox-run.sh: the
 //                      console ends lines in CR LF and file names are matched without regard
-//                      to case
+//                      to case; a row can ask for its folder on a FAT image, or for a second
+//                      drive letter on the same folder
 // Rows that cannot exist on the program's system are skipped, with the reason.
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
@@ -20,6 +21,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <stdexcept>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace bitloom::test {
 namespace {
@@ -48,21 +53,37 @@ enum class Setup {
     // sprite.tmp but not read it (mode 0200).
     listing_read_only,
     scratch_write_only,
-    // DOS only: the folder goes onto a FAT floppy image that is filled up until one or two
-    // clusters are free.
-    fat_disk_one_cluster_free,
-    fat_disk_two_clusters_free,
+    // A fresh folder with room for one or two clusters of 2048 bytes: on DOS a FAT floppy
+    // image filled up until that many clusters are free, on Linux a limit of one cluster on
+    // the size of every file the program writes.
+    room_for_one_cluster,
+    room_for_two_clusters,
+    // A FIFO with no reader or writer in place of a file.
+    listing_is_fifo,
+    scratch_is_fifo,
+    input_links_to_fifo,   // the input is a symbolic link to a FIFO
+    input_links_to_folder, // the input is a symbolic link to a directory
 };
+
+// Where the DOS runner puts the row's folder: mounted as drive C:, copied onto a FAT floppy
+// image that is checked with fsck.fat afterwards, or mounted as C: and again as E:.
+enum class DosDrive { folder, fat_image, second_letter };
 
 // Where a row runs, and why not elsewhere.
 struct Where {
-    enum Kind { everywhere, not_on_dos, only_on_dos, only_on_linux } kind;
+    enum Kind { everywhere, not_on_dos, not_on_windows, only_on_dos, only_on_linux } kind;
     const char *reason;
 };
 const Where kEverywhere{Where::everywhere, ""};
 const Where kNoHostDevicesOnDos{Where::not_on_dos,
                                 "/dev/full is a host device; the DOS rows fill a FAT image"};
-const Where kFatImageOnly{Where::only_on_dos, "needs a FAT image mounted in DOSBox"};
+const Where kRoomNotUnderWine{Where::not_on_windows,
+                              "the room is a file-size limit on Linux, which wine's own files "
+                              "would run into, and a FAT image on DOS"};
+const Where kFifosOnLinuxOnly{Where::only_on_linux, "FIFOs are Unix files; Windows has none"};
+const Where kDevicesOnLinuxOnly{Where::only_on_linux, "/dev/null and /dev/zero are Linux paths"};
+const Where kSecondLetterOnDosOnly{Where::only_on_dos,
+                                   "two drive letters for one folder are a DOS mount"};
 const Where kNoLinksOnDos{Where::not_on_dos, "DOS file systems have no links"};
 const Where kStdinOnLinuxOnly{Where::only_on_linux, "/dev/stdin is a Linux path"};
 const Where kFileModesOnLinuxOnly{Where::only_on_linux, "needs Unix file modes"};
@@ -124,6 +145,7 @@ struct Case {
     Expected listing;
     Expected scratch;
     Where where = kEverywhere;
+    DosDrive dos = DosDrive::folder;
 };
 
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
@@ -149,6 +171,14 @@ const std::string kScratchOverACluster =
     sprite_bitmap(rows_of(std::vector<std::uint8_t>(800, 0x3C)));
 const std::string kListingOverACluster =
     sprite_bitmap(rows_of(std::vector<std::uint8_t>(200, 0x3C)));
+// A listing of 2049 bytes: 127 lines of 16 and, from a bottom row whose first padding byte is
+// 0x01, a last line of 17, so that a cluster fills inside that line, not between two.
+std::vector<StoredRow> rows_filling_mid_line() {
+    std::vector<StoredRow> rows(128, {0x3C});
+    rows.back().padding1 = 0x01;
+    return rows;
+}
+const std::string kListingFillingMidLine = sprite_bitmap(rows_filling_mid_line());
 std::string repeated(const std::string &text, std::size_t times) {
     std::string out;
     for (std::size_t i = 0; i < times; ++i) {
@@ -180,6 +210,23 @@ const std::vector<std::string> kListingViaParent{"sub/../sprite.txt"};
 const std::vector<std::string> kScratchInCapitals{"SPRITE.TMP"};
 const std::vector<std::string> kStdinArgument{"/dev/stdin"};
 const std::vector<std::string> kDeviceArgument{"NUL"};
+const std::vector<std::string> kDevNullArgument{"/dev/null"};
+const std::vector<std::string> kDevZeroArgument{"/dev/zero"};
+// Wildcards, which no system here expands in an argument the program is given.
+const std::vector<std::string> kWildcardForListing{"SPRITE.TX?"};
+const std::vector<std::string> kWildcardForOwnFiles{"SPRITE.*"};
+const std::vector<std::string> kWildcardForScratch{"S*.TMP"};
+const std::vector<std::string> kWildcardForInput{"IN.BM?"};
+// Drive E: is the same folder as C: in the DOS runner.
+const std::vector<std::string> kListingOnSecondLetter{"E:SPRITE.TXT"};
+const std::vector<std::string> kScratchOnSecondLetter{"E:SPRITE.TMP"};
+const std::vector<std::string> kInputOnSecondLetter{"E:IN.BMP"};
+
+// The bitmap with its last `bytes` bytes cut off.
+std::string cut(const std::string &bitmap, std::size_t bytes) {
+    return bitmap.substr(0, bitmap.size() - bytes);
+}
+const std::string kVersion5Bitmap = sprite_bitmap_with_info(kEightRows, 124, 8);
 // Not representable in any single-byte code page.
 constexpr char kUnicodeName[] = "\xE7\xB2\xBE\xE7\x81\xB5 \xC3\xA9.bmp";
 const std::vector<std::string> kUnicodeArgument{kUnicodeName};
@@ -210,15 +257,40 @@ const Case kCases[] = {
      Setup::listing_hard_links_input, kErrorOpening, 1, kInput, kPrior, kNoLinksOnDos},
     {"BitmapThroughAPipe", raw(sprite_bitmap(kEightRows)), kStdinArgument,
      Setup::input_on_stdin_pipe, kErrorOpening, 1, kPrior, kPrior, kStdinOnLinuxOnly},
-    {"BitmapIsACharacterDevice",
-     raw(""),
-     kDeviceArgument,
-     Setup::prior_outputs,
-     kErrorOpening,
-     1,
-     kPrior,
-     kPrior,
-     {Where::only_on_dos, "NUL is a device on DOS only"}},
+    // A device is no bitmap; elsewhere no file has that name.
+    {"BitmapIsACharacterDevice", raw(""), kDeviceArgument, Setup::prior_outputs, kErrorOpening, 1,
+     kPrior, kPrior},
+    {"BitmapIsDevNull", raw(""), kDevNullArgument, Setup::prior_outputs, kErrorOpening, 1, kPrior,
+     kPrior, kDevicesOnLinuxOnly},
+    {"BitmapIsDevZero", raw(""), kDevZeroArgument, Setup::prior_outputs, kErrorOpening, 1, kPrior,
+     kPrior, kDevicesOnLinuxOnly},
+    // The bitmap is what a link leads to, and what cannot be read as a file is not opened.
+    {"BitmapLinksToAFifo", raw(""), kInputArgument, Setup::input_links_to_fifo, kErrorOpening, 1,
+     kPrior, kPrior, kFifosOnLinuxOnly},
+    {"BitmapLinksToAFolder", raw(""), kInputArgument, Setup::input_links_to_folder, kErrorOpening,
+     1, kPrior, kPrior, kNoLinksOnDos},
+    // A wildcard names no file, even where a file system would open the first match.
+    {"WildcardMatchingTheListing", named("sprite.txt", sprite_bitmap(kEightRows)),
+     kWildcardForListing, Setup::prior_outputs, kErrorOpening, 1, kInput, kPrior, kEverywhere,
+     DosDrive::fat_image},
+    {"WildcardMatchingBothOwnFiles", named("sprite.txt", sprite_bitmap(kEightRows)),
+     kWildcardForOwnFiles, Setup::prior_outputs, kErrorOpening, 1, kInput, kPrior, kEverywhere,
+     DosDrive::fat_image},
+    {"WildcardMatchingTheScratchFile", named("sprite.tmp", sprite_bitmap(kEightRows)),
+     kWildcardForScratch, Setup::prior_outputs, kErrorOpening, 1, kPrior, kInput, kEverywhere,
+     DosDrive::fat_image},
+    {"WildcardMatchingABitmap", raw(sprite_bitmap(kEightRows)), kWildcardForInput,
+     Setup::prior_outputs, kErrorOpening, 1, kPrior, kPrior, kEverywhere, DosDrive::fat_image},
+    // One file under two drive letters is still one file; another file there converts.
+    {"ListingThroughASecondDriveLetter", named("sprite.txt", sprite_bitmap(kEightRows)),
+     kListingOnSecondLetter, Setup::prior_outputs, kErrorOpening, 1, kInput, kPrior,
+     kSecondLetterOnDosOnly, DosDrive::second_letter},
+    {"ScratchThroughASecondDriveLetter", named("sprite.tmp", sprite_bitmap(kEightRows)),
+     kScratchOnSecondLetter, Setup::prior_outputs, kErrorOpening, 1, kPrior, kInput,
+     kSecondLetterOnDosOnly, DosDrive::second_letter},
+    {"BitmapThroughASecondDriveLetter", raw(sprite_bitmap(kEightRows)), kInputOnSecondLetter,
+     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed, kSecondLetterOnDosOnly,
+     DosDrive::second_letter},
     {"TextFile", raw("just some text\n"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1,
      kEmpty, kPrior},
     {"SwappedSignature", raw("MB" + kHeader.substr(2)), kInputArgument, Setup::prior_outputs,
@@ -227,13 +299,17 @@ const Case kCases[] = {
     {"OneByteFile", raw("B"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty,
      kPrior},
     {"ScratchCannotBeOpened", raw(sprite_bitmap(kEightRows)), kInputArgument,
-     Setup::scratch_is_folder, kScratchFailure, 1, kEmpty, kAsSetUp},
+     Setup::scratch_is_folder, kScratchFailure, 1, kEmpty, kAsSetUp, kEverywhere,
+     DosDrive::fat_image},
+    // A FIFO would block the open for ever; it is a file that cannot be created.
+    {"ScratchIsAFifo", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::scratch_is_fifo,
+     kScratchFailure, 1, kEmpty, kAsSetUp, kFifosOnLinuxOnly},
     {"ScratchDiskFull", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::scratch_is_full,
      kScratchFailure, 1, kEmpty, kAsSetUp, kNoHostDevicesOnDos},
     // What fits of the copy is written, and the run still fails.
-    {"ScratchDiskFullOnFat", raw(kScratchOverACluster), kInputArgument,
-     Setup::fat_disk_one_cluster_free, kScratchFailure, 1, kEmpty,
-     bytes(reference_reversal(kScratchOverACluster).substr(0, 2048)), kFatImageOnly},
+    {"ScratchRunsOutOfRoom", raw(kScratchOverACluster), kInputArgument, Setup::room_for_one_cluster,
+     kScratchFailure, 1, kEmpty, bytes(reference_reversal(kScratchOverACluster).substr(0, 2048)),
+     kRoomNotUnderWine},
     {"SixteenPixelsWide", from_fixture("wide-imagemagick.bmp"), kInputArgument,
      Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
     {"SignatureOnly", raw("BM"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty,
@@ -242,11 +318,37 @@ const Case kCases[] = {
      kInvalidFormat, 1, kEmpty, kReversed},
     {"RowsPastTheEnd", raw(sprite_bitmap(kEightRows, 8, 24)), kInputArgument, Setup::prior_outputs,
      kInvalidFormat, 1, kEmpty, kReversed},
+    // Rows must lie between the pixel-data offset and the end of the file: header and colour
+    // table bytes are never listed as rows.
+    {"HeaderWithoutRows", raw(cut(sprite_bitmap(kEightRows), 32)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"HeightBeyondTheRows", raw(sprite_bitmap(kEightRows, 8, 23)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"SixteenRowsCutByEight",
+     raw(cut(sprite_bitmap(rows_of(std::vector<std::uint8_t>(16, 0x3C))), 32)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"OneRowCutInsideTheHeader", raw(sprite_bitmap(rows_of({0x3C})).substr(0, 60)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"RowsEndOneByteShort", raw(cut(sprite_bitmap(kEightRows), 1)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"DataOffsetPastTheEnd", raw(with_data_offset(sprite_bitmap(kEightRows), 0xFFFFFFF0)),
+     kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"Version5HeaderCutByARow", raw(cut(kVersion5Bitmap, 4)), kInputArgument, Setup::prior_outputs,
+     kInvalidFormat, 1, kEmpty, kReversed},
+    {"Version5HeaderWithHeight30", raw(sprite_bitmap_with_info(kEightRows, 124, 30)),
+     kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
     {"ListingDiskFull", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_full,
      kErrorWriting, 1, kAsSetUp, kReversed, kNoHostDevicesOnDos},
-    {"ListingDiskFullOnFat", raw(kListingOverACluster), kInputArgument,
-     Setup::fat_disk_two_clusters_free, kErrorWriting, 1,
-     bytes(repeated("\t.db %11000011\r\n", 128)), kReversed, kFatImageOnly},
+    {"ListingRunsOutOfRoom", raw(kListingOverACluster), kInputArgument,
+     Setup::room_for_two_clusters, kErrorWriting, 1, bytes(repeated("\t.db %11000011\r\n", 128)),
+     kReversed, kRoomNotUnderWine},
+    // A line written in part is a failed line.
+    {"ListingRunsOutOfRoomInsideALine", raw(kListingFillingMidLine), kInputArgument,
+     Setup::room_for_two_clusters, kErrorWriting, 1,
+     bytes(repeated("\t.db %11000011\r\n", 127) + "\t.db %111000011\r"), kReversed,
+     kRoomNotUnderWine},
+    {"ListingIsAFifo", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_fifo,
+     kErrorWriting, 1, kAsSetUp, kReversed, kFifosOnLinuxOnly},
     // The listing that cannot be emptied keeps its bytes, and the run does not succeed.
     {"ListingReadOnly", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_read_only,
      kErrorWriting, 1, kPrior, kReversed, kFileModesOnLinuxOnly},
@@ -258,7 +360,10 @@ const Case kCases[] = {
     {"RowsPastTheEndWithListingAFolder", raw(sprite_bitmap(kEightRows, 8, 24)), kInputArgument,
      Setup::listing_is_folder, kInvalidFormat, 1, kAsSetUp, kReversed},
     {"ListingIsAFolder", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_folder,
-     kErrorWriting, 1, kAsSetUp, kReversed},
+     kErrorWriting, 1, kAsSetUp, kReversed, kEverywhere, DosDrive::fat_image},
+    // No line to write, so only the failed create tells.
+    {"ListingIsAFolderWithHeightZero", raw(kHeader.substr(0, 24)), kInputArgument,
+     Setup::listing_is_folder, kErrorWriting, 1, kAsSetUp, kReversed},
 
     // Complete runs.
     {"EightByEight", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::prior_outputs, kSuccess,
@@ -272,6 +377,16 @@ const Case kCases[] = {
      Setup::prior_outputs, kSuccess, 0, fixture("checker.listing"), kReversed},
     {"NetpbmBitmap", from_fixture("arrow-netpbm.bmp"), kInputArgument, Setup::prior_outputs,
      kSuccess, 0, fixture("arrow.listing"), kReversed},
+    {"ImageMagickDefaultBitmap", from_fixture("checker-imagemagick-v4.bmp"), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, fixture("checker.listing"), kReversed},
+    {"Version5Header", raw(kVersion5Bitmap), kInputArgument, Setup::prior_outputs, kSuccess, 0,
+     bytes(kEightRowsListing), kReversed},
+    // The offset only bounds the rows, which are still taken from the end of the file.
+    {"DataOffsetZero", raw(with_data_offset(sprite_bitmap(kEightRows), 0)), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    {"DataOffsetPastTheEndWithHeightZero",
+     raw(with_data_offset(sprite_bitmap(kEightRows, 8, 0), 0xFFFFFFF0)), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, kEmpty, kReversed},
     {"HeaderOnlyWithHeightZero", raw(kHeader.substr(0, 24)), kInputArgument, Setup::prior_outputs,
      kSuccess, 0, kEmpty, kReversed},
     {"TopDownHeight", raw(sprite_bitmap(kEightRows, 8, -8)), kInputArgument, Setup::prior_outputs,
@@ -319,10 +434,16 @@ bool has_input_file(const Case &c) {
            (!c.arguments.empty() && c.arguments.front() == c.input.name);
 }
 
+void replace_by_fifo(const fs::path &path) {
+    fs::remove(path);
+    if (mkfifo(path.c_str(), 0644) != 0) {
+        throw std::runtime_error("cannot make a FIFO at " + path.string());
+    }
+}
+
 void prepare(const fs::path &folder, const Case &c) {
-    const bool fresh = c.setup == Setup::fresh_folder ||
-                       c.setup == Setup::fat_disk_one_cluster_free ||
-                       c.setup == Setup::fat_disk_two_clusters_free;
+    const bool fresh = c.setup == Setup::fresh_folder || c.setup == Setup::room_for_one_cluster ||
+                       c.setup == Setup::room_for_two_clusters;
     if (!fresh) {
         write_file(folder / "sprite.txt", kPriorListing);
         write_file(folder / "sprite.tmp", kPriorScratch);
@@ -374,6 +495,22 @@ void prepare(const fs::path &folder, const Case &c) {
         fs::remove(folder / "sprite.txt");
         fs::create_hard_link(folder / c.input.name, folder / "sprite.txt");
         break;
+    case Setup::listing_is_fifo:
+        replace_by_fifo(folder / "sprite.txt");
+        break;
+    case Setup::scratch_is_fifo:
+        replace_by_fifo(folder / "sprite.tmp");
+        break;
+    case Setup::input_links_to_fifo:
+        replace_by_fifo(folder / "fifo");
+        fs::remove(folder / c.input.name);
+        fs::create_symlink("fifo", folder / c.input.name);
+        break;
+    case Setup::input_links_to_folder:
+        fs::create_directory(folder / "folder");
+        fs::remove(folder / c.input.name);
+        fs::create_symlink("folder", folder / c.input.name);
+        break;
     default:
         break;
     }
@@ -411,7 +548,8 @@ void expect_file(const fs::path &path, const Expected &expected, const Case &c,
         EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
         return;
     case Expected::as_set_up:
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)) || fs::is_directory(path));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)) || fs::is_directory(path) ||
+                    fs::is_fifo(path));
         return;
     case Expected::prior:
         EXPECT_EQ(read_file(path), prior);
@@ -458,6 +596,8 @@ bool runs_here(const Where &where) {
     switch (where.kind) {
     case Where::not_on_dos:
         return target().system != Target::dos;
+    case Where::not_on_windows:
+        return target().system != Target::windows;
     case Where::only_on_dos:
         return target().system == Target::dos;
     case Where::only_on_linux:
@@ -480,16 +620,36 @@ StandardInput standard_input(const fs::path &folder, const Case &c) {
     }
 }
 
-// The number of free clusters the DOS runner leaves on its FAT image, if it uses one.
-const char *free_clusters(Setup setup) {
+// The room a row gives, in clusters of 2048 bytes; 0 for a folder without a limit.
+int clusters_of_room(Setup setup) {
     switch (setup) {
-    case Setup::fat_disk_one_cluster_free:
-        return "1";
-    case Setup::fat_disk_two_clusters_free:
-        return "2";
+    case Setup::room_for_one_cluster:
+        return 1;
+    case Setup::room_for_two_clusters:
+        return 2;
     default:
-        return nullptr;
+        return 0;
     }
+}
+constexpr std::uint64_t kClusterSize = 2048;
+
+// Tells the DOS runner where to put the row's folder and how much room to leave on it.
+void set_dos_drive(const Case &c) {
+    if (const int clusters = clusters_of_room(c.setup)) {
+        setenv("BITLOOM_DOS_FREE_CLUSTERS", std::to_string(clusters).c_str(), 1);
+    }
+    if (c.dos == DosDrive::fat_image) {
+        setenv("BITLOOM_DOS_IMAGE", "1", 1);
+    }
+    if (c.dos == DosDrive::second_letter) {
+        setenv("BITLOOM_DOS_SECOND_DRIVE", "E", 1);
+    }
+}
+
+void unset_dos_drive() {
+    unsetenv("BITLOOM_DOS_FREE_CLUSTERS");
+    unsetenv("BITLOOM_DOS_IMAGE");
+    unsetenv("BITLOOM_DOS_SECOND_DRIVE");
 }
 
 TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
@@ -503,21 +663,23 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
 
     std::vector<std::string> command = target().command;
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-    if (const char *clusters = free_clusters(c.setup)) {
-        setenv("BITLOOM_DOS_FREE_CLUSTERS", clusters, 1);
-    }
-    const bool unprivileged =
+    ChildSetup child{standard_input(folder.path, c)};
+    child.unprivileged =
         c.setup == Setup::listing_read_only || c.setup == Setup::scratch_write_only;
-    if (unprivileged && !can_run_unprivileged(command.front())) {
+    if (child.unprivileged && !can_run_unprivileged(command.front())) {
         GTEST_SKIP() << "this process is root and cannot run the program as another user";
     }
-    const ProcessResult result =
-        run_process(folder.path, command, standard_input(folder.path, c), unprivileged);
-    if (unprivileged) {
+    if (target().system == Target::dos) {
+        set_dos_drive(c);
+    } else {
+        child.file_size_limit = clusters_of_room(c.setup) > 0 ? kClusterSize : 0;
+    }
+    const ProcessResult result = run_process(folder.path, command, child);
+    if (child.unprivileged) {
         // Back to modes under which the files can be checked.
         fs::permissions(folder.path / "sprite.tmp", fs::perms::owner_read, fs::perm_options::add);
     }
-    unsetenv("BITLOOM_DOS_FREE_CLUSTERS");
+    unset_dos_drive();
 
     EXPECT_EQ(result.out, console_text(kBanner + c.console));
     EXPECT_EQ(result.err, "");
@@ -525,10 +687,10 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
     expect_file(file_in(folder.path, "sprite.txt"), c.listing, c, kPriorListing);
     expect_file(file_in(folder.path, "sprite.tmp"), c.scratch, c, kPriorScratch);
 
-    // Nothing ever writes to the bitmap.
-    if (has_input_file(c)) {
-        EXPECT_EQ(read_file(file_in(folder.path, lower_case(c.input.name))), input_bytes(c))
-            << "the input changed";
+    // Nothing ever writes to the bitmap. What a link leads to that is no file is not read.
+    const fs::path input = file_in(folder.path, lower_case(c.input.name));
+    if (has_input_file(c) && fs::is_regular_file(input)) {
+        EXPECT_EQ(read_file(input), input_bytes(c)) << "the input changed";
     }
 
     std::set<std::string> names_after = names_in(folder.path);

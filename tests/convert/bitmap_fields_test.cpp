@@ -56,6 +56,31 @@ TEST_F(BitmapFields, HeaderFieldsAreMissingFromShortFiles) {
     EXPECT_FALSE(read_width(test::open_with("b.bmp", header.substr(0, 19))).present);
 }
 
+TEST_F(BitmapFields, DataOffsetIsAnUnsigned32BitField) {
+    std::string header = test::sprite_bitmap({});
+    EXPECT_TRUE(read_data_offset(test::open_with("a.bmp", header)).present);
+    EXPECT_EQ(read_data_offset(test::open_with("a.bmp", header)).value, 62U);
+    header.replace(10, 4, "\xF0\xFF\xFF\xFF");
+    EXPECT_EQ(read_data_offset(test::open_with("b.bmp", header)).value, 0xFFFFFFF0U);
+    EXPECT_FALSE(read_data_offset(test::open_with("c.bmp", header.substr(0, 13))).present);
+}
+
+// The bytes left for the rows, for offsets up to the largest one the field can hold.
+TEST(PixelDataLength, IsWhatFollowsTheOffsetAndNeverNegative) {
+    struct Case {
+        platform::FileOffset length;
+        std::uint32_t offset;
+        platform::FileOffset pixel_bytes;
+    } cases[] = {
+        {94, 62, 32},        {94, 0, 94},         {94, 93, 1},         {94, 94, 0}, {94, 95, 0},
+        {94, 0x7FFFFFFF, 0}, {94, 0x80000000, 0}, {94, 0xFFFFFFFF, 0}, {0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(pixel_data_length(c.length, c.offset), c.pixel_bytes)
+            << c.length << " bytes, offset " << c.offset;
+    }
+}
+
 TEST(ToSigned16, WrapsLikeTwosComplement) {
     EXPECT_EQ(to_signed16(0x0000), 0);
     EXPECT_EQ(to_signed16(0x7FFF), 32767);

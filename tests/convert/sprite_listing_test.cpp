@@ -73,14 +73,14 @@ std::size_t lines_written(std::int32_t height) {
     test::reset_memory_system();
     const platform::InputFile in = test::open_with("sprite.tmp", std::string(65536, '\0'));
     const platform::OutputFile out = platform::create_for_writing("sprite.txt");
-    EXPECT_EQ(write_listing(in, out, low_half(height), test::test_buffer()),
+    EXPECT_EQ(write_listing(in, out, {low_half(height), 65536}, test::test_buffer()),
               ListingResult::complete);
     return memory_system().files["sprite.txt"].size() / std::strlen("\t.db %11111111\r\n");
 }
 
 TEST(RowLimit, DoublesTheHeightIn16Bits) {
     for (const HeightCase &c : kHeights) {
-        EXPECT_EQ(row_limit(low_half(c.height)), c.limit) << "height " << c.height;
+        EXPECT_EQ(doubled_height(low_half(c.height)), c.limit) << "height " << c.height;
         EXPECT_EQ(lines_written(c.height), c.lines) << "height " << c.height;
     }
 }
@@ -110,7 +110,7 @@ TEST(RowLimit, TheReadmeTableHoldsForTheCode) {
     const std::vector<HeightCase> rows = readme_heights();
     ASSERT_FALSE(rows.empty()) << "no table of heights in " << BITLOOM_README;
     for (const HeightCase &row : rows) {
-        EXPECT_EQ(row_limit(low_half(row.height)), row.limit) << "height " << row.height;
+        EXPECT_EQ(doubled_height(low_half(row.height)), row.limit) << "height " << row.height;
         EXPECT_EQ(lines_written(row.height), row.lines) << "height " << row.height;
         const auto listed =
             std::find_if(std::begin(kHeights), std::end(kHeights),
@@ -119,13 +119,15 @@ TEST(RowLimit, TheReadmeTableHoldsForTheCode) {
     }
 }
 
-TEST(RowsFit, NeedsFourBytesPerRow) {
-    EXPECT_TRUE(rows_fit(0, 0));
-    EXPECT_TRUE(rows_fit(0, -32768));
-    EXPECT_TRUE(rows_fit(32, 16));
-    EXPECT_FALSE(rows_fit(31, 16));
-    EXPECT_FALSE(rows_fit(65532 - 2, 32766));
-    EXPECT_TRUE(rows_fit(65532, 32766));
+TEST(RowsFit, NeedsFourBytesPerLine) {
+    for (const HeightCase &c : kHeights) {
+        const std::int32_t lines = line_count(low_half(c.height));
+        EXPECT_EQ(lines, static_cast<std::int32_t>(c.lines)) << "height " << c.height;
+        EXPECT_TRUE(rows_fit(4 * lines, lines)) << "height " << c.height;
+        if (lines > 0) {
+            EXPECT_FALSE(rows_fit(4 * lines - 1, lines)) << "height " << c.height;
+        }
+    }
 }
 
 struct Listing {
@@ -138,11 +140,15 @@ class WriteListing : public testing::Test {
     void SetUp() override { test::reset_memory_system(); }
 };
 
+// The pixel data is taken to be the whole scratch file unless a test bounds it.
 Listing listing_of(const std::string &scratch, std::uint16_t height,
-                   platform::Buffer buffer = test::test_buffer()) {
+                   platform::Buffer buffer = test::test_buffer(),
+                   platform::FileOffset pixel_bytes = -1) {
     const platform::InputFile in = test::open_with("sprite.tmp", scratch);
     const platform::OutputFile out = platform::create_for_writing("sprite.txt");
-    const ListingResult result = write_listing(in, out, height, buffer);
+    const platform::FileOffset room =
+        pixel_bytes < 0 ? static_cast<platform::FileOffset>(scratch.size()) : pixel_bytes;
+    const ListingResult result = write_listing(in, out, {height, room}, buffer);
     return {result, memory_system().files["sprite.txt"]};
 }
 
@@ -188,12 +194,26 @@ TEST_F(WriteListing, WritesNothingForHeightsWithoutRows) {
     }
 }
 
+// Rows must lie inside the scratch file and inside the pixel data, whichever is shorter.
 TEST_F(WriteListing, WritesNothingWhenRowsAreMissing) {
-    const std::string scratch(31, '\0');
-    const Listing listing = listing_of(scratch, 8);
-    EXPECT_EQ(listing.result, ListingResult::rows_missing);
-    EXPECT_EQ(listing.text, "");
-    EXPECT_EQ(listing_of(scratch + '\0', 8).result, ListingResult::complete);
+    struct Case {
+        std::size_t scratch;
+        platform::FileOffset pixel_bytes;
+        ListingResult result;
+    } cases[] = {
+        {31, 64, ListingResult::rows_missing}, {32, 64, ListingResult::complete},
+        {64, 31, ListingResult::rows_missing}, {64, 32, ListingResult::complete},
+        {64, 0, ListingResult::rows_missing},
+    };
+    for (const Case &c : cases) {
+        test::reset_memory_system();
+        const Listing listing =
+            listing_of(std::string(c.scratch, '\0'), 8, test::test_buffer(), c.pixel_bytes);
+        EXPECT_EQ(listing.result, c.result) << c.scratch << " bytes, " << c.pixel_bytes;
+        if (c.result == ListingResult::rows_missing) {
+            EXPECT_EQ(listing.text, "");
+        }
+    }
 }
 
 TEST_F(WriteListing, ReportsEachFailureAsItsOwn) {

@@ -6,10 +6,12 @@
 #
 # Usage: dosbox-run.sh PROGRAM.COM [ARGUMENT...]
 #
-# With BITLOOM_DOS_FREE_CLUSTERS=N the folder is not mounted but copied onto a small FAT
-# floppy image that is then filled up until N clusters are free; the image is mounted as
-# drive A: instead, and after the run its files are copied back into the folder, which is
-# emptied first. Needs dosbox, and for the image dosfstools and mtools.
+# With BITLOOM_DOS_IMAGE=1 the folder is not mounted but copied onto a small FAT floppy
+# image, which is mounted as drive A: instead; after the run the image is checked with
+# fsck.fat (a damaged file system fails the run with exit code 126) and its files are copied
+# back into the folder, which is emptied first. BITLOOM_DOS_FREE_CLUSTERS=N does the same and
+# fills the image up until N clusters are free. With BITLOOM_DOS_SECOND_DRIVE=E the folder is
+# mounted a second time, as drive E:. Needs dosbox, and for the image dosfstools and mtools.
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -38,21 +40,27 @@ CONF
 
 drive=C
 mount=(-c "mount c \"$folder\"")
-if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
+if [ -n "${BITLOOM_DOS_SECOND_DRIVE:-}" ]; then
+    mount+=(-c "mount ${BITLOOM_DOS_SECOND_DRIVE} \"$folder\"")
+fi
+image=
+if [ -n "${BITLOOM_DOS_IMAGE:-}${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
     drive=A
     image=$work/disk.img
     mkfs.fat -C "$image" 160 >/dev/null
     if [ -n "$(ls -A "$folder")" ]; then
         mcopy -s -i "$image" "$folder"/* ::
     fi
-    cluster=$(minfo -i "$image" :: |
-        awk '/^sector size:/ { s = $3 } /^cluster size:/ { c = $3 } END { print c * s }')
-    free=$(mdir -i "$image" :: | awk '/bytes free/ { gsub(/[^0-9]/, ""); print }')
-    filler=$((free - BITLOOM_DOS_FREE_CLUSTERS * cluster))
-    if [ "$filler" -gt 0 ]; then
-        head -c "$filler" /dev/zero >"$work/FILLER.BIN"
-        mcopy -i "$image" "$work/FILLER.BIN" ::FILLER.BIN
-        rm "$work/FILLER.BIN"
+    if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
+        cluster=$(minfo -i "$image" :: |
+            awk '/^sector size:/ { s = $3 } /^cluster size:/ { c = $3 } END { print c * s }')
+        free=$(mdir -i "$image" :: | awk '/bytes free/ { gsub(/[^0-9]/, ""); print }')
+        filler=$((free - BITLOOM_DOS_FREE_CLUSTERS * cluster))
+        if [ "$filler" -gt 0 ]; then
+            head -c "$filler" /dev/zero >"$work/FILLER.BIN"
+            mcopy -i "$image" "$work/FILLER.BIN" ::FILLER.BIN
+            rm "$work/FILLER.BIN"
+        fi
     fi
     mount=(-c "imgmount a \"$image\" -t floppy")
 fi
@@ -72,7 +80,22 @@ if [ "$status" -eq 124 ]; then
     exit 124
 fi
 
-if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
+if [ -n "$image" ]; then
+    # DOSBox 0.74's FAT driver itself loses space: a create over a file that had clusters
+    # leaves them allocated ("Reclaimed ... unused clusters", or a size that disagrees with
+    # the cluster chain), and so does a write that runs out of room ("File size is ...",
+    # "Truncating file ..."). Those findings are set aside; anything else fsck.fat finds,
+    # such as a duplicate directory entry, fails the run.
+    damage=$({ fsck.fat -n "$image" 2>&1 || true; } | awk '
+        /^fsck\.fat / || /^Leaving filesystem unchanged/ || /: [0-9]+ files, / || /^$/ { next }
+        /^\// { path = $0; next }
+        /File size is .* cluster chain length is/ || /Truncating file to/ { next }
+        /^Reclaimed [0-9]+ unused clusters/ { next }
+        { if (path != "") { print path; path = "" } print }')
+    if [ -n "$damage" ]; then
+        printf 'dosbox-run: fsck.fat finds the FAT image damaged:\n%s\n' "$damage" >&2
+        exit 126
+    fi
     find "$folder" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
     mdel -i "$image" ::FILLER.BIN 2>/dev/null || true
     mcopy -s -i "$image" -n ::* "$folder/" 2>/dev/null || true

@@ -107,7 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const bool sprite = size >= 24 && word_at(bitmap, 18) == 8;
     const long rows = sprite ? rows_asked(bitmap) : 0;
-    const bool rows_present = static_cast<std::size_t>(rows) * 4 <= scratch.size();
+    // The rows must lie inside the pixel data, which starts at the unsigned 32-bit offset at
+    // byte 10 and runs to the end of the file.
+    const std::uint64_t data_offset =
+        sprite ? word_at(bitmap, 10) | std::uint64_t{word_at(bitmap, 12)} << 16 : 0;
+    const bool rows_present =
+        rows == 0 || data_offset + static_cast<std::uint64_t>(rows) * 4 <= bitmap.size();
     if (!sprite || !rows_present) {
         require(console == kBanner + std::string(kInvalidFormat), "console after a bad header");
         require(exit_code == 1 && read_file("sprite.txt").empty(), "outcome of a bad header");

@@ -4,7 +4,10 @@ namespace bitloom::test {
 
 namespace {
 
-constexpr std::uint32_t kHeadersSize = 14 + 40 + 8;
+constexpr std::uint32_t kFileHeaderSize = 14;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kColourTableSize = 8;
+constexpr std::size_t kDataOffsetField = 10;
 
 void put_u16(std::string &out, std::uint32_t value) {
     out += static_cast<char>(value & 0xFF);
@@ -16,20 +19,15 @@ void put_u32(std::string &out, std::uint32_t value) {
     put_u16(out, value >> 16);
 }
 
-} // namespace
-
-std::string sprite_bitmap(const std::vector<StoredRow> &rows_top_first, std::int32_t width) {
-    return sprite_bitmap(rows_top_first, width, static_cast<std::int32_t>(rows_top_first.size()));
-}
-
-std::string sprite_bitmap(const std::vector<StoredRow> &rows_top_first, std::int32_t width,
-                          std::int32_t height) {
+std::string bitmap_with(const std::vector<StoredRow> &rows_top_first, std::int32_t width,
+                        std::int32_t height, std::uint32_t info_size) {
     const auto image_size = static_cast<std::uint32_t>(rows_top_first.size() * 4);
+    const std::uint32_t headers_size = kFileHeaderSize + info_size + kColourTableSize;
     std::string out = "BM";
-    put_u32(out, kHeadersSize + image_size);
+    put_u32(out, headers_size + image_size);
     put_u32(out, 0);
-    put_u32(out, kHeadersSize);
-    put_u32(out, 40);
+    put_u32(out, headers_size);
+    put_u32(out, info_size);
     put_u32(out, static_cast<std::uint32_t>(width));
     put_u32(out, static_cast<std::uint32_t>(height));
     put_u16(out, 1);
@@ -40,6 +38,7 @@ std::string sprite_bitmap(const std::vector<StoredRow> &rows_top_first, std::int
     put_u32(out, 2835);
     put_u32(out, 2);
     put_u32(out, 0);
+    out.resize(kFileHeaderSize + info_size, '\0');
     put_u32(out, 0x00000000); // index 0: black
     put_u32(out, 0x00FFFFFF); // index 1: white
     for (auto row = rows_top_first.rbegin(); row != rows_top_first.rend(); ++row) {
@@ -49,6 +48,28 @@ std::string sprite_bitmap(const std::vector<StoredRow> &rows_top_first, std::int
         out += static_cast<char>(row->padding3);
     }
     return out;
+}
+
+} // namespace
+
+std::string sprite_bitmap(const std::vector<StoredRow> &rows_top_first, std::int32_t width) {
+    return sprite_bitmap(rows_top_first, width, static_cast<std::int32_t>(rows_top_first.size()));
+}
+
+std::string sprite_bitmap(const std::vector<StoredRow> &rows_top_first, std::int32_t width,
+                          std::int32_t height) {
+    return bitmap_with(rows_top_first, width, height, kInfoHeaderSize);
+}
+
+std::string sprite_bitmap_with_info(const std::vector<StoredRow> &rows_top_first,
+                                    std::uint32_t info_size, std::int32_t height) {
+    return bitmap_with(rows_top_first, 8, height, info_size);
+}
+
+std::string with_data_offset(std::string bitmap, std::uint32_t offset) {
+    std::string field;
+    put_u32(field, offset);
+    return bitmap.replace(kDataOffsetField, field.size(), field);
 }
 
 std::string reference_reversal(const std::string &bytes) {

@@ -21,6 +21,15 @@ std::string sprite_bitmap(const std::vector<StoredRow> &rows_top_first, std::int
 std::string sprite_bitmap(const std::vector<StoredRow> &rows_top_first, std::int32_t width,
                           std::int32_t height);
 
+// The same with an info header of `info_size` bytes (108 and 124 for the later header
+// versions): the fields of the 40-byte header, then zeros. The pixel data follows the
+// colour table, and the header's data offset says so.
+std::string sprite_bitmap_with_info(const std::vector<StoredRow> &rows_top_first,
+                                    std::uint32_t info_size, std::int32_t height);
+
+// The bitmap with its pixel-data offset field (offset 10) set to `offset`.
+std::string with_data_offset(std::string bitmap, std::uint32_t offset);
+
 // The plain word reversal the scratch file must hold, one word at a time.
 std::string reference_reversal(const std::string &bytes);
 

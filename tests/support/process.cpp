@@ -2,8 +2,13 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cstdlib>
 #include <fstream>
@@ -45,13 +50,23 @@ bool drop_root() {
                               setuid(kUnprivilegedId) == 0);
 }
 
+// An ignored signal stays ignored across exec.
+bool limit_file_size(std::uint64_t limit) {
+    if (limit == 0) {
+        return true;
+    }
+    const rlimit size{limit, limit};
+    return signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &size) == 0;
+}
+
 [[noreturn]] void exec_child(const fs::path &directory, const std::vector<std::string> &command,
                              int in_fd, const fs::path &out, const fs::path &err,
-                             bool unprivileged) {
+                             const ChildSetup &setup) {
     const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
-        dup2(err_fd, 2) < 0 || chdir(directory.c_str()) != 0 || (unprivileged && !drop_root())) {
+        dup2(err_fd, 2) < 0 || chdir(directory.c_str()) != 0 ||
+        (setup.unprivileged && !drop_root()) || !limit_file_size(setup.file_size_limit)) {
         _exit(127);
     }
     std::vector<char *> argv;
@@ -92,23 +107,43 @@ void hand_over_to_unprivileged(const fs::path &folder) {
     }
 }
 
+namespace {
+
+// The child's wait status, once it has ended or been killed for running out of time.
+int wait_for(pid_t child) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
+    int status = 0;
+    for (;;) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            return status;
+        }
+        if (ended < 0) {
+            throw std::runtime_error("waitpid failed");
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+} // namespace
+
 ProcessResult run_process(const fs::path &directory, const std::vector<std::string> &command,
-                          const StandardInput &input, bool unprivileged) {
+                          const ChildSetup &setup) {
     const fs::path out = directory.parent_path() / (directory.filename().string() + ".out");
     const fs::path err = directory.parent_path() / (directory.filename().string() + ".err");
-    const int in_fd = input_descriptor(input);
+    const int in_fd = input_descriptor(setup.input);
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        exec_child(directory, command, in_fd, out, err, unprivileged);
+        exec_child(directory, command, in_fd, out, err, setup);
     }
     close(in_fd);
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) {
-        throw std::runtime_error("waitpid failed");
-    }
+    const int status = wait_for(child);
     ProcessResult result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = read_file(out);

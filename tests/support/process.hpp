@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,15 @@ struct StandardInput {
     std::string text;
 };
 
+// How a child is started: what it reads, whether it gives up root, and the size that no file
+// it writes may grow beyond (0: no limit), with SIGXFSZ ignored, so that a write that reaches
+// the limit comes back short as on a full disk instead of ending the child.
+struct ChildSetup {
+    StandardInput input;
+    bool unprivileged = false;
+    std::uint64_t file_size_limit = 0;
+};
+
 // The user a child runs as when it must not be root, for tests of file modes that root
 // would ignore.
 inline constexpr unsigned kUnprivilegedId = 65534;
@@ -33,11 +43,12 @@ void hand_over_to_unprivileged(const std::filesystem::path &folder);
 
 // Runs `command` (program first) with `directory` as its working directory; its output is
 // captured through files beside that directory, so that a child that outlives the program
-// cannot hold a pipe open.
-// With `unprivileged`, a child of root runs as kUnprivilegedId instead.
+// cannot hold a pipe open. With `unprivileged`, a child of root runs as kUnprivilegedId
+// instead. A child still running after kChildSeconds is killed and has exit code -1, so that
+// a program that blocks fails its test instead of hanging the suite.
+inline constexpr int kChildSeconds = 150;
 ProcessResult run_process(const std::filesystem::path &directory,
-                          const std::vector<std::string> &command, const StandardInput &input = {},
-                          bool unprivileged = false);
+                          const std::vector<std::string> &command, const ChildSetup &setup = {});
 
 std::string read_file(const std::filesystem::path &path);
 void write_file(const std::filesystem::path &path, const std::string &bytes);
