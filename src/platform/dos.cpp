@@ -5,15 +5,57 @@
 
 #include <cstdint>
 
-// Start-up: DOS enters at 0x100 with CS = DS = ES = SS and SP near the top of the segment.
+// Start-up: DOS enters at 0x100 with CS = DS = ES = SS and SP near the top of the memory it
+// gave the program. Until the processor and DOS are known to be new enough, the code is
+// 8086 code only: on an 8088 or a 286 a 386 instruction would hang the machine, and DOS
+// before 3.3 lacks calls the program makes. Either missing prints one line through AH=09h,
+// which every DOS has, and ends with exit code 1 (AH=4Ch; DOS 1 has no exit code and falls
+// through to int 20h). The processor test is the usual one: FLAGS bits 12 to 15 are always
+// set on an 8086 and always clear in real mode on a 286.
+//
 // Code built with -m16 addresses through 32-bit registers, so the upper half of ESP must be
 // clear. DOS does not clear .bss. When DOS gave the program too little of the segment for
 // its stack and block buffer, it ends at once with exit code 1, before anything is touched.
+// The critical-error handler is the program's own from here to its exit, when DOS puts back
+// the one saved in the program segment prefix.
 asm(R"(
     .section .startup, "ax"
     .globl bitloom_start
+    .arch i8086
 bitloom_start:
     cld
+    pushfw
+    popw %cx
+    movw %cx, %ax
+    andw $0x0FFF, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    je 2f
+    movw %cx, %ax
+    orw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    pushw %cx
+    popfw
+    testw $0x7000, %ax
+    jz 2f
+    movb $0x30, %ah
+    int $0x21
+    cmpb $3, %al
+    jb 2f
+    ja 3f
+    cmpb $30, %ah
+    jb 2f
+3:  movw $0x2524, %ax
+    movw $bitloom_critical_error, %dx
+    int $0x21
+    .arch i386
     movzwl %sp, %esp
     cmpl $bitloom_stack_floor, %esp
     jb 1f
@@ -29,6 +71,30 @@ bitloom_start:
     int $0x21
 1:  movw $0x4c01, %ax
     int $0x21
+    .arch i8086
+2:  movb $0x09, %ah
+    movw $bitloom_too_old, %dx
+    int $0x21
+    movw $0x4c01, %ax
+    int $0x21
+    int $0x20
+
+# Int 24h, called by DOS with the allowed answers in AH: "fail" (3) where bit 3 allows it,
+# so that the DOS call fails and the run reports it as any failed call; else "ignore" (0)
+# where bit 5 allows it; else "fail" all the same, which DOS turns into ending the program.
+# Never "retry", which could ask for ever, and never a prompt.
+bitloom_critical_error:
+    movb $3, %al
+    testb $0x08, %ah
+    jnz 4f
+    testb $0x20, %ah
+    jz 4f
+    movb $0, %al
+4:  iretw
+
+bitloom_too_old:
+    .ascii "Bitloom needs a 386 and DOS 3.3 or later.\r\n$"
+    .arch i386
 )");
 
 // The command tail in the program segment prefix: a length byte, then the text, ended by CR.

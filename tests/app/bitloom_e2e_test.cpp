@@ -9,6 +9,8 @@
 //                      console ends lines in CR LF and file names are matched without regard
 //                      to case; a row can ask for its folder on a FAT image, or for a second
 //                      drive letter on the same folder
+//   --freedos          the same, run on FreeDOS through tests/dos/freedos-run.sh, where the
+//                      folder is always on a FAT floppy
 // Rows that cannot exist on the program's system are skipped, with the reason.
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
@@ -63,30 +65,43 @@ enum class Setup {
     scratch_is_fifo,
     input_links_to_fifo,   // the input is a symbolic link to a FIFO
     input_links_to_folder, // the input is a symbolic link to a directory
+    // DOS only: sprite.txt has the read-only attribute; the data disk is write-protected;
+    // DOS reports version 2.11; a program that leaves the upper half of ESP set runs first.
+    listing_read_only_attribute,
+    disk_write_protected,
+    dos_version_2_11,
+    esp_left_set,
 };
 
 // Where the DOS runner puts the row's folder: mounted as drive C:, copied onto a FAT floppy
 // image that is checked with fsck.fat afterwards, or mounted as C: and again as E:.
 enum class DosDrive { folder, fat_image, second_letter };
 
-// Where a row runs, and why not elsewhere.
+// Where a row runs, as a set of the systems below, and why not elsewhere.
+enum System : unsigned { kLinux = 1, kWindows = 2, kDosBox = 4, kFreeDos = 8 };
+constexpr unsigned kDos = kDosBox | kFreeDos;
 struct Where {
-    enum Kind { everywhere, not_on_dos, not_on_windows, only_on_dos, only_on_linux } kind;
+    unsigned systems;
     const char *reason;
 };
-const Where kEverywhere{Where::everywhere, ""};
-const Where kNoHostDevicesOnDos{Where::not_on_dos,
+const Where kEverywhere{kLinux | kWindows | kDos, ""};
+const Where kNoHostDevicesOnDos{kLinux | kWindows,
                                 "/dev/full is a host device; the DOS rows fill a FAT image"};
-const Where kRoomNotUnderWine{Where::not_on_windows,
+const Where kRoomNotUnderWine{kLinux | kDos,
                               "the room is a file-size limit on Linux, which wine's own files "
                               "would run into, and a FAT image on DOS"};
-const Where kFifosOnLinuxOnly{Where::only_on_linux, "FIFOs are Unix files; Windows has none"};
-const Where kDevicesOnLinuxOnly{Where::only_on_linux, "/dev/null and /dev/zero are Linux paths"};
-const Where kSecondLetterOnDosOnly{Where::only_on_dos,
-                                   "two drive letters for one folder are a DOS mount"};
-const Where kNoLinksOnDos{Where::not_on_dos, "DOS file systems have no links"};
-const Where kStdinOnLinuxOnly{Where::only_on_linux, "/dev/stdin is a Linux path"};
-const Where kFileModesOnLinuxOnly{Where::only_on_linux, "needs Unix file modes"};
+const Where kFifosOnLinuxOnly{kLinux, "FIFOs are Unix files; Windows has none"};
+const Where kDevicesOnLinuxOnly{kLinux, "/dev/null and /dev/zero are Linux paths"};
+const Where kSecondLetterInDosBoxOnly{kDosBox,
+                                      "two drive letters for one folder are a DOSBox mount"};
+const Where kNoLinksOnDos{kLinux | kWindows, "DOS file systems have no links"};
+const Where kStdinOnLinuxOnly{kLinux, "/dev/stdin is a Linux path"};
+const Where kTabsOnDosOnly{kDos, "only a DOS command tail is split into words by the program"};
+const Where kKernelOnly{kFreeDos, "DOSBox 0.74 creates over a read-only file, cannot "
+                                  "write-protect a mount and never raises a critical error"};
+const Where kDosBoxVersionOnly{kDosBox, "DOSBox's VER SET makes it report another DOS version"};
+const Where kDosOnly{kDos, "a DOS program's start-up"};
+const Where kFileModesOnLinuxOnly{kLinux, "needs Unix file modes"};
 
 struct Expected {
     enum Kind { absent, prior, bytes, fixture, reversed_input, as_set_up, input } kind;
@@ -125,9 +140,9 @@ Input named(std::string name, std::string bytes) {
 // The program under test and how its console looks, from the command line.
 struct Target {
     std::vector<std::string> command{BITLOOM_EXECUTABLE};
-    enum System { linux, windows, dos } system = linux;
-    bool console_crlf() const { return system != linux; }
-    bool dos_names() const { return system == dos; }
+    System system = kLinux;
+    bool console_crlf() const { return system != kLinux; }
+    bool dos_names() const { return (system & kDos) != 0; }
 };
 
 Target &target() {
@@ -146,6 +161,7 @@ struct Case {
     Expected scratch;
     Where where = kEverywhere;
     DosDrive dos = DosDrive::folder;
+    bool banner = true; // false where one line takes the banner's place
 };
 
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
@@ -199,11 +215,37 @@ const std::string kTallestSprite = sprite_bitmap(tallest_rows());
 const std::string kTallestListing =
     "\t.db %11111110\r\n" + repeated("\t.db %11000011\r\n", 16381) + "\t.db %01111111\r\n";
 
+// A height of 40000 lists 7232 rows (the height table), so that the bitmap of 160,062 bytes
+// has blocks beyond every 16-bit position; each row's pixels are its number.
+constexpr std::size_t kRowsOf40000 = 40000;
+constexpr std::size_t kLinesOf40000 = 7232;
+std::vector<StoredRow> numbered_rows(std::size_t count) {
+    std::vector<StoredRow> rows(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        rows[i].pixels = static_cast<std::uint8_t>(i);
+    }
+    return rows;
+}
+std::string numbered_listing(std::size_t lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines; ++i) {
+        out += "\t.db %";
+        for (int bit = 7; bit >= 0; --bit) {
+            out += ((i >> bit) & 1U) != 0 ? '0' : '1';
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
 const std::vector<std::string> kNoArguments{};
 const std::vector<std::string> kInputArgument{kInputName};
 const std::vector<std::string> kMissingArgument{"missing.bmp"};
 const std::vector<std::string> kFolderArgument{"folder.bmp"};
 const std::vector<std::string> kExtraArguments{kInputName, "more", "args"};
+const std::vector<std::string> kTabBetweenArguments{"in.bmp\tmore"};
+const std::vector<std::string> kTabBeforeArgument{"\tin.bmp"};
+const std::vector<std::string> kListingNameWithoutExtension{"sprite"};
 const std::vector<std::string> kListingArgument{"sprite.txt"};
 const std::vector<std::string> kScratchArgument{"sprite.tmp"};
 const std::vector<std::string> kListingViaParent{"sub/../sprite.txt"};
@@ -228,6 +270,7 @@ std::string cut(const std::string &bitmap, std::size_t bytes) {
 }
 const std::string kVersion5Bitmap = sprite_bitmap_with_info(kEightRows, 124, 8);
 // Not representable in any single-byte code page.
+constexpr char kTooOld[] = "Bitloom needs a 386 and DOS 3.3 or later.\n";
 constexpr char kUnicodeName[] = "\xE7\xB2\xBE\xE7\x81\xB5 \xC3\xA9.bmp";
 const std::vector<std::string> kUnicodeArgument{kUnicodeName};
 
@@ -284,12 +327,12 @@ const Case kCases[] = {
     // One file under two drive letters is still one file; another file there converts.
     {"ListingThroughASecondDriveLetter", named("sprite.txt", sprite_bitmap(kEightRows)),
      kListingOnSecondLetter, Setup::prior_outputs, kErrorOpening, 1, kInput, kPrior,
-     kSecondLetterOnDosOnly, DosDrive::second_letter},
+     kSecondLetterInDosBoxOnly, DosDrive::second_letter},
     {"ScratchThroughASecondDriveLetter", named("sprite.tmp", sprite_bitmap(kEightRows)),
      kScratchOnSecondLetter, Setup::prior_outputs, kErrorOpening, 1, kPrior, kInput,
-     kSecondLetterOnDosOnly, DosDrive::second_letter},
+     kSecondLetterInDosBoxOnly, DosDrive::second_letter},
     {"BitmapThroughASecondDriveLetter", raw(sprite_bitmap(kEightRows)), kInputOnSecondLetter,
-     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed, kSecondLetterOnDosOnly,
+     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed, kSecondLetterInDosBoxOnly,
      DosDrive::second_letter},
     {"TextFile", raw("just some text\n"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1,
      kEmpty, kPrior},
@@ -349,6 +392,16 @@ const Case kCases[] = {
      kRoomNotUnderWine},
     {"ListingIsAFifo", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_fifo,
      kErrorWriting, 1, kAsSetUp, kReversed, kFifosOnLinuxOnly},
+    // A real DOS kernel refuses to create over a read-only file.
+    {"ListingReadOnlyAttribute", raw(sprite_bitmap(kEightRows)), kInputArgument,
+     Setup::listing_read_only_attribute, kErrorWriting, 1, kPrior, kReversed, kKernelOnly},
+    // The critical error is answered "fail": the emptying of sprite.txt fails unseen and the
+    // scratch file cannot be created. No prompt, no hang.
+    {"DiskWriteProtected", raw(sprite_bitmap(kEightRows)), kInputArgument,
+     Setup::disk_write_protected, kScratchFailure, 1, kPrior, kPrior, kKernelOnly},
+    // Too old a DOS gets one line in place of the banner, and nothing is touched.
+    {"DosTooOld", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::dos_version_2_11,
+     kTooOld, 1, kPrior, kPrior, kDosBoxVersionOnly, DosDrive::folder, false},
     // The listing that cannot be emptied keeps its bytes, and the run does not succeed.
     {"ListingReadOnly", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_read_only,
      kErrorWriting, 1, kPrior, kReversed, kFileModesOnLinuxOnly},
@@ -373,6 +426,17 @@ const Case kCases[] = {
      kStdinOnLinuxOnly},
     {"ExtraArgumentsIgnored", raw(sprite_bitmap(kEightRows)), kExtraArguments, Setup::fresh_folder,
      kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    {"TabBetweenArguments", raw(sprite_bitmap(kEightRows)), kTabBetweenArguments,
+     Setup::fresh_folder, kSuccess, 0, bytes(kEightRowsListing), kReversed, kTabsOnDosOnly},
+    {"TabBeforeTheArgument", raw(sprite_bitmap(kEightRows)), kTabBeforeArgument,
+     Setup::fresh_folder, kSuccess, 0, bytes(kEightRowsListing), kReversed, kTabsOnDosOnly},
+    // A name that begins like an own file's is another file.
+    {"BitmapNamedLikeTheListingWithoutExtension", named("sprite", sprite_bitmap(kEightRows)),
+     kListingNameWithoutExtension, Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing),
+     kReversed},
+    // The program clears the upper half of ESP that an earlier one left set.
+    {"EspLeftSetByAnEarlierProgram", raw(sprite_bitmap(kEightRows)), kInputArgument,
+     Setup::esp_left_set, kSuccess, 0, bytes(kEightRowsListing), kReversed, kDosOnly},
     {"ImageMagickBitmap", from_fixture("checker-imagemagick.bmp"), kInputArgument,
      Setup::prior_outputs, kSuccess, 0, fixture("checker.listing"), kReversed},
     {"NetpbmBitmap", from_fixture("arrow-netpbm.bmp"), kInputArgument, Setup::prior_outputs,
@@ -403,6 +467,9 @@ const Case kCases[] = {
      kReversed},
     {"TallestSprite", raw(kTallestSprite), kInputArgument, Setup::prior_outputs, kSuccess, 0,
      bytes(kTallestListing), kReversed},
+    {"HeightThatWrapsToFewerLines", raw(sprite_bitmap(numbered_rows(kRowsOf40000))),
+     kInputArgument, Setup::prior_outputs, kSuccess, 0, bytes(numbered_listing(kLinesOf40000)),
+     kReversed},
     {"UnicodePath",
      named(kUnicodeName, sprite_bitmap(kEightRows)),
      kUnicodeArgument,
@@ -411,7 +478,7 @@ const Case kCases[] = {
      0,
      bytes(kEightRowsListing),
      kReversed,
-     {Where::not_on_dos, "DOS names are 8.3 names in one code page"}},
+     {kLinux | kWindows, "DOS names are 8.3 names in one code page"}},
     // One extra byte at the end moves every word by one byte: the row word of the top
     // row becomes its first two padding bytes.
     {"OddLength", raw(sprite_bitmap({{0x3C, 0x81, 0x00, 0x00}}) + '\x00'), kInputArgument,
@@ -593,19 +660,7 @@ std::string console_text(const std::string &lines) {
 class Conversion : public testing::TestWithParam<Case> {};
 
 bool runs_here(const Where &where) {
-    switch (where.kind) {
-    case Where::not_on_dos:
-        return target().system != Target::dos;
-    case Where::not_on_windows:
-        return target().system != Target::windows;
-    case Where::only_on_dos:
-        return target().system == Target::dos;
-    case Where::only_on_linux:
-        return target().system == Target::linux;
-    case Where::everywhere:
-        break;
-    }
-    return true;
+    return (where.systems & target().system) != 0;
 }
 
 // What the program reads on standard input: nothing, or the input through a pipe or a file.
@@ -644,12 +699,32 @@ void set_dos_drive(const Case &c) {
     if (c.dos == DosDrive::second_letter) {
         setenv("BITLOOM_DOS_SECOND_DRIVE", "E", 1);
     }
+    switch (c.setup) {
+    case Setup::listing_read_only_attribute:
+        setenv("BITLOOM_DOS_READ_ONLY", "SPRITE.TXT", 1);
+        break;
+    case Setup::disk_write_protected:
+        setenv("BITLOOM_DOS_WRITE_PROTECTED", "1", 1);
+        break;
+    case Setup::dos_version_2_11:
+        setenv("BITLOOM_DOS_VERSION", "2 11", 1);
+        break;
+    case Setup::esp_left_set:
+        setenv("BITLOOM_DOS_ESP_LEFT_SET", "1", 1);
+        break;
+    default:
+        break;
+    }
 }
 
 void unset_dos_drive() {
     unsetenv("BITLOOM_DOS_FREE_CLUSTERS");
     unsetenv("BITLOOM_DOS_IMAGE");
     unsetenv("BITLOOM_DOS_SECOND_DRIVE");
+    unsetenv("BITLOOM_DOS_READ_ONLY");
+    unsetenv("BITLOOM_DOS_WRITE_PROTECTED");
+    unsetenv("BITLOOM_DOS_VERSION");
+    unsetenv("BITLOOM_DOS_ESP_LEFT_SET");
 }
 
 TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
@@ -669,7 +744,7 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
     if (child.unprivileged && !can_run_unprivileged(command.front())) {
         GTEST_SKIP() << "this process is root and cannot run the program as another user";
     }
-    if (target().system == Target::dos) {
+    if (target().dos_names()) {
         set_dos_drive(c);
     } else {
         child.file_size_limit = clusters_of_room(c.setup) > 0 ? kClusterSize : 0;
@@ -681,7 +756,7 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
     }
     unset_dos_drive();
 
-    EXPECT_EQ(result.out, console_text(kBanner + c.console));
+    EXPECT_EQ(result.out, console_text(c.banner ? kBanner + c.console : c.console));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, c.exit_code);
     expect_file(file_in(folder.path, "sprite.txt"), c.listing, c, kPriorListing);
@@ -726,9 +801,11 @@ int main(int argc, char **argv) {
                                     option.substr(std::strlen("--emulator=")));
             quiet_emulator();
         } else if (option == "--windows") {
-            target().system = bitloom::test::Target::windows;
+            target().system = bitloom::test::kWindows;
         } else if (option == "--dos") {
-            target().system = bitloom::test::Target::dos;
+            target().system = bitloom::test::kDosBox;
+        } else if (option == "--freedos") {
+            target().system = bitloom::test::kFreeDos;
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;

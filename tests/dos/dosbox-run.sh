@@ -11,7 +11,9 @@
 # fsck.fat (a damaged file system fails the run with exit code 126) and its files are copied
 # back into the folder, which is emptied first. BITLOOM_DOS_FREE_CLUSTERS=N does the same and
 # fills the image up until N clusters are free. With BITLOOM_DOS_SECOND_DRIVE=E the folder is
-# mounted a second time, as drive E:. Needs dosbox, and for the image dosfstools and mtools.
+# mounted a second time, as drive E:. With BITLOOM_DOS_VERSION="2 11" DOSBox reports that DOS
+# version to the program. With BITLOOM_DOS_ESP_LEFT_SET=1 a program that leaves ESP =
+# 0x1234FFFE runs first. Needs dosbox, and for the image dosfstools and mtools.
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -22,6 +24,16 @@ trap 'rm -rf "$work"' EXIT
 time_limit=${BITLOOM_DOSBOX_SECONDS:-60}
 
 cp "$program" "$work/PROGRAM.COM"
+before=
+if [ -n "${BITLOOM_DOS_ESP_LEFT_SET:-}" ]; then
+    # mov esp, 0x1234FFFE; mov ax, 4C00h; int 21h
+    printf '\x66\xbc\xfe\xff\x34\x12\xb8\x00\x4c\xcd\x21' >"$work/SETESP.COM"
+    before='D:\\SETESP.COM\r\n'
+fi
+version=()
+if [ -n "${BITLOOM_DOS_VERSION:-}" ]; then
+    version=(-c "ver set ${BITLOOM_DOS_VERSION}")
+fi
 
 # Without sound DOSBox leaves at once after its last command; a 386 core refuses any
 # instruction that a 386 lacks, so a build that slipped one in hangs and runs out of time.
@@ -67,13 +79,13 @@ fi
 
 # The arguments go on the DOS command line as they stand; DOS passes them to the program
 # in its command tail.
-printf '@ECHO OFF\r\n%s:\r\nD:\\PROGRAM.COM %s > D:\\CONSOLE.TXT\r\n' "$drive" "$*" >"$work/RUN.BAT"
+printf '@ECHO OFF\r\n%s:\r\n'"$before"'D:\\PROGRAM.COM %s > D:\\CONSOLE.TXT\r\n' "$drive" "$*" >"$work/RUN.BAT"
 printf 'IF ERRORLEVEL 2 GOTO two\r\nIF ERRORLEVEL 1 GOTO one\r\nECHO 0 > D:\\STATUS.TXT\r\nGOTO end\r\n' >>"$work/RUN.BAT"
 printf ':two\r\nECHO 2 > D:\\STATUS.TXT\r\nGOTO end\r\n:one\r\nECHO 1 > D:\\STATUS.TXT\r\n:end\r\n' >>"$work/RUN.BAT"
 
 status=0
 SDL_VIDEODRIVER=dummy timeout "$time_limit" dosbox -conf "$work/dosbox.conf" -noconsole \
-    "${mount[@]}" -c "mount d \"$work\"" -c "d:" -c "call RUN.BAT" -c "exit" \
+    "${mount[@]}" -c "mount d \"$work\"" "${version[@]}" -c "d:" -c "call RUN.BAT" -c "exit" \
     >"$work/dosbox.log" 2>&1 || status=$?
 if [ "$status" -eq 124 ]; then
     echo "dosbox-run: DOSBox did not finish in ${time_limit} s" >&2

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Runs a DOS program on a real DOS kernel, FreeDOS booted headless in QEMU, the way a user at
+# the DOS prompt would, with the current folder as the current drive. The same contract as
+# dosbox-run.sh: prints what the program wrote to standard output (CR LF line ends and all)
+# and exits with its exit code as ERRORLEVEL gave it: 0, 1, or 2 for anything higher. 124
+# means QEMU did not finish in time, 125 that the program did not run, 126 that fsck.fat
+# finds the data floppy damaged.
+#
+# Usage: freedos-run.sh PROGRAM.COM [ARGUMENT...]
+#
+# Drive A: is a copy of the FreeDOS boot floppy (BITLOOM_FREEDOS_IMAGE, by default
+# ../shared/freedos/boot.img from the project's root), which holds the program, the run's
+# AUTOEXEC.BAT and the console it captures. The folder goes onto a 1.44 MB data floppy with
+# 2 KiB clusters, drive B:; after the run the floppy is checked with fsck.fat and its files
+# are copied back into the folder, which is emptied first. Options, from the environment:
+#   BITLOOM_DOS_FREE_CLUSTERS=N   fill the data floppy until N clusters are free
+#   BITLOOM_DOS_READ_ONLY=NAME    give the file NAME on it the read-only attribute
+#   BITLOOM_DOS_WRITE_PROTECTED=1 write-protect the data floppy
+#   BITLOOM_DOS_ESP_LEFT_SET=1    first run a program that leaves ESP = 0x1234FFFE
+#   BITLOOM_DOS_IMAGE is the DOSBox runner's and means nothing here.
+# Needs qemu-system-i386, dosfstools and mtools.
+set -euo pipefail
+
+here=$(dirname "$(realpath "$0")")
+boot=${BITLOOM_FREEDOS_IMAGE:-$here/../../../shared/freedos/boot.img}
+program=$(realpath "$1")
+shift
+folder=$PWD
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+time_limit=${BITLOOM_FREEDOS_SECONDS:-60}
+export MTOOLS_NO_VFAT=1
+
+# The shared boot floppy is never changed: the run boots a copy.
+cp "$boot" "$work/a.img"
+chmod u+w "$work/a.img"
+mcopy -i "$work/a.img" "$program" ::PROGRAM.COM
+
+data=$work/b.img
+mkfs.fat -C -s 4 "$data" 1440 >/dev/null
+# Upper-case 8.3 names, as DOS writes them, so that no long-name entry is made.
+for entry in "$folder"/* "$folder"/.[!.]*; do
+    [ -e "$entry" ] || continue
+    mcopy -s -i "$data" "$entry" "::$(basename "$entry" | tr a-z A-Z)"
+done
+if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
+    free=$(mdir -i "$data" :: | awk '/bytes free/ { gsub(/[^0-9]/, ""); print }')
+    filler=$((free - BITLOOM_DOS_FREE_CLUSTERS * 2048))
+    if [ "$filler" -gt 0 ]; then
+        head -c "$filler" /dev/zero >"$work/FILLER.BIN"
+        mcopy -i "$data" "$work/FILLER.BIN" ::FILLER.BIN
+        rm "$work/FILLER.BIN"
+    fi
+fi
+if [ -n "${BITLOOM_DOS_READ_ONLY:-}" ]; then
+    mattrib -i "$data" +r "::$BITLOOM_DOS_READ_ONLY"
+fi
+before=
+if [ -n "${BITLOOM_DOS_ESP_LEFT_SET:-}" ]; then
+    # mov esp, 0x1234FFFE; mov ax, 4C00h; int 21h
+    printf '\x66\xbc\xfe\xff\x34\x12\xb8\x00\x4c\xcd\x21' >"$work/SETESP.COM"
+    mcopy -i "$work/a.img" "$work/SETESP.COM" ::SETESP.COM
+    before='A:\\SETESP.COM\r\n'
+fi
+
+# The arguments go on the DOS command line as they stand; DOS passes them to the program
+# in its command tail. Every run ends with QUIT.COM, which ends QEMU once DOS has written
+# everything out.
+{
+    printf '@ECHO OFF\r\nB:\r\n'"$before"
+    printf 'A:\\PROGRAM.COM %s > A:\\CONSOLE.TXT\r\n' "$*"
+    printf 'IF ERRORLEVEL 2 GOTO two\r\nIF ERRORLEVEL 1 GOTO one\r\nECHO 0 > A:\\STATUS.TXT\r\nGOTO end\r\n'
+    printf ':two\r\nECHO 2 > A:\\STATUS.TXT\r\nGOTO end\r\n:one\r\nECHO 1 > A:\\STATUS.TXT\r\n'
+    printf ':end\r\nA:\\QUIT.COM\r\n'
+} >"$work/AUTOEXEC.BAT"
+mcopy -o -i "$work/a.img" "$work/AUTOEXEC.BAT" ::AUTOEXEC.BAT
+
+protect=
+[ -n "${BITLOOM_DOS_WRITE_PROTECTED:-}" ] && protect=,readonly=on
+status=0
+timeout "$time_limit" qemu-system-i386 -display none -m 16 -no-reboot -boot a \
+    -drive "file=$work/a.img,format=raw,if=floppy,index=0" \
+    -drive "file=$data,format=raw,if=floppy,index=1$protect" \
+    -device isa-debug-exit,iobase=0xf4,iosize=0x04 >"$work/qemu.log" 2>&1 || status=$?
+# QUIT.COM's write to the exit port ends QEMU with status 1.
+if [ "$status" -eq 124 ]; then
+    echo "freedos-run: QEMU did not finish in ${time_limit} s" >&2
+    exit 124
+fi
+
+damage=$({ fsck.fat -n "$data" 2>&1 || true; } | awk '
+    /^fsck\.fat / || /^Leaving filesystem unchanged/ || /: [0-9]+ files, / || /^$/ { next }
+    { print }')
+if [ -n "$damage" ]; then
+    printf 'freedos-run: fsck.fat finds the data floppy damaged:\n%s\n' "$damage" >&2
+    exit 126
+fi
+find "$folder" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
+mdel -i "$data" ::FILLER.BIN 2>/dev/null || true
+mattrib -i "$data" -r "::*" 2>/dev/null || true
+mcopy -s -i "$data" -n "::*" "$folder/" 2>/dev/null || true
+
+mtype -i "$work/a.img" ::CONSOLE.TXT 2>/dev/null || true
+rc=$(mtype -i "$work/a.img" ::STATUS.TXT 2>/dev/null | tr -dc 0-9) || true
+[ -n "$rc" ] || { echo "freedos-run: the program did not run" >&2; exit 125; }
+exit "$rc"
