@@ -4,16 +4,9 @@ namespace bitloom {
 
 namespace {
 
-constexpr unsigned kBitsPerByte = 8;
 constexpr unsigned kWordBits = 16;
-constexpr std::uint16_t kSignBit = 0x8000;
-constexpr std::int32_t kWordValues = 0x10000;
 
 } // namespace
-
-std::uint16_t word_from_bytes(unsigned char low, unsigned char high) {
-    return static_cast<std::uint16_t>(low | high << kBitsPerByte);
-}
 
 bool read_at(platform::InputFile file, platform::FileOffset offset, unsigned char *bytes,
              std::size_t size) {
@@ -60,11 +53,6 @@ platform::FileOffset pixel_data_length(platform::FileOffset length, std::uint32_
 
 bool field_is(const Field &field, std::uint16_t value) {
     return field.present && field.value == value;
-}
-
-std::int16_t to_signed16(std::uint16_t word) {
-    return static_cast<std::int16_t>(word < kSignBit ? std::int32_t{word}
-                                                     : std::int32_t{word} - kWordValues);
 }
 
 } // namespace bitloom

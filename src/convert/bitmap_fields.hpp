@@ -30,8 +30,11 @@ struct LongField {
     std::uint32_t value;
 };
 
-// The 16-bit value of a little-endian byte pair.
-std::uint16_t word_from_bytes(unsigned char low, unsigned char high);
+// The 16-bit value of a little-endian byte pair. Inline, since the listing makes one per line.
+inline std::uint16_t word_from_bytes(unsigned char low, unsigned char high) {
+    constexpr unsigned kBitsPerByte = 8;
+    return static_cast<std::uint16_t>(low | high << kBitsPerByte);
+}
 
 // Reads exactly `size` bytes from `offset` bytes after the start. False when the file cannot
 // seek there or ends before all of them are read.
@@ -56,7 +59,13 @@ platform::FileOffset pixel_data_length(platform::FileOffset length, std::uint32_
 // Whether a field is present and holds `value`.
 bool field_is(const Field &field, std::uint16_t value);
 
-// Reinterprets a 16-bit pattern as two's complement, the same on every compiler.
-std::int16_t to_signed16(std::uint16_t word);
+// Reinterprets a 16-bit pattern as two's complement, the same on every compiler. Inline,
+// since the listing tests one row word per line.
+inline std::int16_t to_signed16(std::uint16_t word) {
+    constexpr std::uint16_t kSignBit = 0x8000;
+    constexpr std::int32_t kWordValues = 0x10000;
+    return static_cast<std::int16_t>(word < kSignBit ? std::int32_t{word}
+                                                     : std::int32_t{word} - kWordValues);
+}
 
 } // namespace bitloom

@@ -2,6 +2,8 @@
 
 #include "bitmap_fields.hpp"
 
+#include <cstring>
+
 namespace bitloom {
 
 namespace {
@@ -15,6 +17,11 @@ constexpr char kLineEnd[] = "\r\n";
 constexpr std::size_t kLineEndLength = sizeof kLineEnd - 1;
 constexpr unsigned kMinDigits = 8;
 constexpr unsigned kWordBits = 16;
+// The four binary digits of each 4-bit group, 0 to 15, most significant first: a line's
+// digits are copied a group at a time rather than made one bit at a time.
+constexpr char kGroupDigits[] = "0000000100100011010001010110011110001001101010111100110111101111";
+constexpr unsigned kGroupBits = 4;
+constexpr unsigned kGroupMask = 0xF;
 constexpr std::uint16_t kPixelMask = 0x00FF;
 // The row word is read as a signed 16-bit value, and a negative one (a first padding byte
 // of 0x80 or more) gets 0x100 added before it is written: a padding byte of 0xFF is thus
@@ -40,9 +47,41 @@ unsigned digit_count(std::uint16_t value) {
 }
 
 void append(ListingLine &line, const char *text, std::size_t length) {
-    for (std::size_t at = 0; at < length; ++at) {
-        line.text[line.length++] = text[at];
+    std::memcpy(line.text + line.length, text, length);
+    line.length += length;
+}
+
+// The four digits of the lowest 4-bit group of a value.
+const char *group_digits(unsigned value) {
+    return kGroupDigits + kGroupBits * (value & kGroupMask);
+}
+
+// Writes the digits of a value from `at`, never fewer than eight, and returns how many. The
+// eight lowest come from the table, two groups; any above them, one at a time.
+std::size_t put_digits(char *at, std::uint16_t value) {
+    std::size_t length = 0;
+    for (unsigned shift = digit_count(value); shift > kMinDigits;) {
+        --shift;
+        at[length++] = ((value >> shift) & 1U) != 0 ? '1' : '0';
     }
+    std::memcpy(at + length, group_digits(value >> kGroupBits), kGroupBits);
+    std::memcpy(at + length + kGroupBits, group_digits(value), kGroupBits);
+    return length + kMinDigits;
+}
+
+ListingLine line_with_prefix() {
+    ListingLine line{{}, 0};
+    append(line, kLinePrefix, kPrefixLength);
+    return line;
+}
+
+// Makes the line of a row word in a line that already begins with the prefix. Inline, as it
+// runs once per line.
+inline void finish_line(ListingLine &line, std::uint16_t row_word) {
+    const std::size_t length =
+        kPrefixLength + put_digits(line.text + kPrefixLength, row_value(row_word));
+    std::memcpy(line.text + length, kLineEnd, kLineEndLength);
+    line.length = length + kLineEndLength;
 }
 
 // Writes the lines of the row words in the first `size` bytes of a block that starts at a
@@ -50,8 +89,9 @@ void append(ListingLine &line, const char *text, std::size_t length) {
 // a write of its own: a full disk then shows at the line it stops, and no finished line is
 // left waiting in a buffer whose late failure could pass unseen.
 bool write_rows(platform::OutputFile listing, const unsigned char *block, std::size_t size) {
+    ListingLine line = line_with_prefix();
     for (std::size_t at = kFirstRowWord; at < size; at += kRowStride) {
-        const ListingLine line = listing_line(word_from_bytes(block[at], block[at + 1]));
+        finish_line(line, word_from_bytes(block[at], block[at + 1]));
         const auto *bytes = reinterpret_cast<const unsigned char *>(line.text);
         if (platform::write_bytes(listing, bytes, line.length) != line.length) {
             return false;
@@ -84,13 +124,8 @@ std::uint16_t row_value(std::uint16_t row_word) {
 }
 
 ListingLine listing_line(std::uint16_t row_word) {
-    const std::uint16_t value = row_value(row_word);
-    ListingLine line{{}, 0};
-    append(line, kLinePrefix, kPrefixLength);
-    for (unsigned bit = digit_count(value); bit-- > 0;) {
-        line.text[line.length++] = ((value >> bit) & 1U) != 0 ? '1' : '0';
-    }
-    append(line, kLineEnd, kLineEndLength);
+    ListingLine line = line_with_prefix();
+    finish_line(line, row_word);
     return line;
 }
 

@@ -132,16 +132,16 @@ struct Registers {
     std::uint16_t bx;
     std::uint16_t cx;
     std::uint16_t dx;
-    std::uint16_t si = 0;
-    std::uint16_t di = 0;
 };
 
-// Calls int 21h with the registers given; true when DOS reports success.
-bool call_dos(Registers &registers) {
+// Calls int 21h with the registers given; true when DOS reports success. Inlined, so that
+// the registers are loaded straight from the caller's values rather than through memory:
+// the listing makes one call per line.
+[[gnu::always_inline]] inline bool call_dos(Registers &registers) {
     bool failed = false;
     asm volatile("int $0x21"
                  : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx), "+d"(registers.dx),
-                   "+S"(registers.si), "+D"(registers.di), "=@ccc"(failed)
+                   "=@ccc"(failed)
                  :
                  : "memory");
     return !failed;
@@ -218,12 +218,15 @@ bool is_character_device(InputFile file) {
     return call_dos(registers) && (registers.dx & kCharacterDevice) != 0;
 }
 
-// AH=60h: the fully qualified, upper-case name of a path, with `.` and `..` resolved.
+// AH=60h: the fully qualified, upper-case name of a path, with `.` and `..` resolved. The
+// only call that takes SI and DI, so the only one that binds them.
 bool canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
-    Registers registers{kCanonicalName, 0, 0, 0};
-    registers.si = offset_of(path);
-    registers.di = offset_of(name);
-    return call_dos(registers);
+    std::uint16_t ax = kCanonicalName;
+    std::uint16_t si = offset_of(path);
+    std::uint16_t di = offset_of(name);
+    bool failed = false;
+    asm volatile("int $0x21" : "+a"(ax), "+S"(si), "+D"(di), "=@ccc"(failed) : : "memory");
+    return !failed;
 }
 
 bool bytes_equal(const unsigned char *first, const unsigned char *second, std::size_t size) {

@@ -71,6 +71,9 @@ enum class Setup {
     disk_write_protected,
     dos_version_2_11,
     esp_left_set,
+    // DOS only: the program gets about 12 or 32 KiB of memory.
+    memory_12_kib,
+    memory_32_kib,
 };
 
 // Where the DOS runner puts the row's folder: mounted as drive C:, copied onto a FAT floppy
@@ -101,6 +104,8 @@ const Where kKernelOnly{kFreeDos, "DOSBox 0.74 creates over a read-only file, ca
                                   "write-protect a mount and never raises a critical error"};
 const Where kDosBoxVersionOnly{kDosBox, "DOSBox's VER SET makes it report another DOS version"};
 const Where kDosOnly{kDos, "a DOS program's start-up"};
+const Where kMemoryOnKernelOnly{kFreeDos, "DOSBox 0.74 starts every .COM with SP = FFFE, "
+                                          "whatever memory it gives it"};
 const Where kFileModesOnLinuxOnly{kLinux, "needs Unix file modes"};
 
 struct Expected {
@@ -332,8 +337,8 @@ const Case kCases[] = {
      kScratchOnSecondLetter, Setup::prior_outputs, kErrorOpening, 1, kPrior, kInput,
      kSecondLetterInDosBoxOnly, DosDrive::second_letter},
     {"BitmapThroughASecondDriveLetter", raw(sprite_bitmap(kEightRows)), kInputOnSecondLetter,
-     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed, kSecondLetterInDosBoxOnly,
-     DosDrive::second_letter},
+     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed,
+     kSecondLetterInDosBoxOnly, DosDrive::second_letter},
     {"TextFile", raw("just some text\n"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1,
      kEmpty, kPrior},
     {"SwappedSignature", raw("MB" + kHeader.substr(2)), kInputArgument, Setup::prior_outputs,
@@ -399,9 +404,15 @@ const Case kCases[] = {
     // scratch file cannot be created. No prompt, no hang.
     {"DiskWriteProtected", raw(sprite_bitmap(kEightRows)), kInputArgument,
      Setup::disk_write_protected, kScratchFailure, 1, kPrior, kPrior, kKernelOnly},
+    // Too little memory for the stack and the block ends the run before anything, banner
+    // included; just enough converts.
+    {"TooLittleMemory", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::memory_12_kib, "", 1,
+     kPrior, kPrior, kMemoryOnKernelOnly, DosDrive::folder, false},
+    {"JustEnoughMemory", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::memory_32_kib,
+     kSuccess, 0, bytes(kEightRowsListing), kReversed, kMemoryOnKernelOnly},
     // Too old a DOS gets one line in place of the banner, and nothing is touched.
-    {"DosTooOld", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::dos_version_2_11,
-     kTooOld, 1, kPrior, kPrior, kDosBoxVersionOnly, DosDrive::folder, false},
+    {"DosTooOld", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::dos_version_2_11, kTooOld,
+     1, kPrior, kPrior, kDosBoxVersionOnly, DosDrive::folder, false},
     // The listing that cannot be emptied keeps its bytes, and the run does not succeed.
     {"ListingReadOnly", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_read_only,
      kErrorWriting, 1, kPrior, kReversed, kFileModesOnLinuxOnly},
@@ -467,9 +478,8 @@ const Case kCases[] = {
      kReversed},
     {"TallestSprite", raw(kTallestSprite), kInputArgument, Setup::prior_outputs, kSuccess, 0,
      bytes(kTallestListing), kReversed},
-    {"HeightThatWrapsToFewerLines", raw(sprite_bitmap(numbered_rows(kRowsOf40000))),
-     kInputArgument, Setup::prior_outputs, kSuccess, 0, bytes(numbered_listing(kLinesOf40000)),
-     kReversed},
+    {"HeightThatWrapsToFewerLines", raw(sprite_bitmap(numbered_rows(kRowsOf40000))), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, bytes(numbered_listing(kLinesOf40000)), kReversed},
     {"UnicodePath",
      named(kUnicodeName, sprite_bitmap(kEightRows)),
      kUnicodeArgument,
@@ -712,6 +722,12 @@ void set_dos_drive(const Case &c) {
     case Setup::esp_left_set:
         setenv("BITLOOM_DOS_ESP_LEFT_SET", "1", 1);
         break;
+    case Setup::memory_12_kib:
+        setenv("BITLOOM_DOS_MEMORY_KIB", "12", 1);
+        break;
+    case Setup::memory_32_kib:
+        setenv("BITLOOM_DOS_MEMORY_KIB", "32", 1);
+        break;
     default:
         break;
     }
@@ -725,6 +741,7 @@ void unset_dos_drive() {
     unsetenv("BITLOOM_DOS_WRITE_PROTECTED");
     unsetenv("BITLOOM_DOS_VERSION");
     unsetenv("BITLOOM_DOS_ESP_LEFT_SET");
+    unsetenv("BITLOOM_DOS_MEMORY_KIB");
 }
 
 TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {

@@ -37,7 +37,8 @@ fi
 
 # Without sound DOSBox leaves at once after its last command; a 386 core refuses any
 # instruction that a 386 lacks, so a build that slipped one in hangs and runs out of time.
-cat >"$work/dosbox.conf" <<'CONF'
+# BITLOOM_DOSBOX_CYCLES sets the speed ("fixed 3000" for a stable emulated time).
+cat >"$work/dosbox.conf" <<CONF
 [mixer]
 nosound=true
 [speaker]
@@ -47,7 +48,7 @@ mpu401=none
 [cpu]
 core=normal
 cputype=386
-cycles=max
+cycles=${BITLOOM_DOSBOX_CYCLES:-max}
 CONF
 
 drive=C

@@ -17,6 +17,8 @@
 #   BITLOOM_DOS_READ_ONLY=NAME    give the file NAME on it the read-only attribute
 #   BITLOOM_DOS_WRITE_PROTECTED=1 write-protect the data floppy
 #   BITLOOM_DOS_ESP_LEFT_SET=1    first run a program that leaves ESP = 0x1234FFFE
+#   BITLOOM_DOS_MEMORY_KIB=N      run the program through memory-launcher.com, found beside
+#                                 it, with about N KiB of memory free
 #   BITLOOM_DOS_IMAGE is the DOSBox runner's and means nothing here.
 # Needs qemu-system-i386, dosfstools and mtools.
 set -euo pipefail
@@ -63,12 +65,18 @@ if [ -n "${BITLOOM_DOS_ESP_LEFT_SET:-}" ]; then
     before='A:\\SETESP.COM\r\n'
 fi
 
+launch=A:\\PROGRAM.COM
+if [ -n "${BITLOOM_DOS_MEMORY_KIB:-}" ]; then
+    mcopy -i "$work/a.img" "$(dirname "$program")/memory-launcher.com" ::LAUNCH.COM
+    launch="A:\\LAUNCH.COM $BITLOOM_DOS_MEMORY_KIB"
+fi
+
 # The arguments go on the DOS command line as they stand; DOS passes them to the program
 # in its command tail. Every run ends with QUIT.COM, which ends QEMU once DOS has written
 # everything out.
 {
     printf '@ECHO OFF\r\nB:\r\n'"$before"
-    printf 'A:\\PROGRAM.COM %s > A:\\CONSOLE.TXT\r\n' "$*"
+    printf '%s %s > A:\\CONSOLE.TXT\r\n' "$launch" "$*"
     printf 'IF ERRORLEVEL 2 GOTO two\r\nIF ERRORLEVEL 1 GOTO one\r\nECHO 0 > A:\\STATUS.TXT\r\nGOTO end\r\n'
     printf ':two\r\nECHO 2 > A:\\STATUS.TXT\r\nGOTO end\r\n:one\r\nECHO 1 > A:\\STATUS.TXT\r\n'
     printf ':end\r\nA:\\QUIT.COM\r\n'
