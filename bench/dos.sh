@@ -10,19 +10,12 @@ here=$(dirname "$(realpath "$0")")
 program=$(realpath "${1:-build-dos/bitloom.com}")
 runs=${2:-5}
 [ -f "$program" ] || { echo "no program at $program; build it first" >&2; exit 2; }
+# shellcheck source=bench/bitmaps.sh
+source "$here/bitmaps.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
-le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
-sprite() {
-    local rows=$1
-    printf 'BM'; le32 $((62 + 4 * rows)); le32 0; le32 62
-    le32 40; le32 8; le32 "$rows"; le16 1; le16 1; le32 0; le32 $((4 * rows))
-    le32 2835; le32 2835; le32 2; le32 0; le32 0; le32 16777215
-    for ((row = 0; row < rows; row++)); do printf '\x3c\0\0\0'; done
-}
 sprite 16383 >tall.bmp
 sprite 8 >small.bmp
 # int 20h: a program that ends at once.

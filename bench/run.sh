@@ -7,20 +7,11 @@ set -euo pipefail
 bitloom=$(realpath "${1:-build/bitloom}")
 pairs=${2:-9}
 [ -x "$bitloom" ] || { echo "no executable at $bitloom; build it first" >&2; exit 2; }
+# shellcheck source=bench/bitmaps.sh
+source "$(dirname "$(realpath "$0")")/bitmaps.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-
-le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
-le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
-
-# A 1-bit bitmap header and colour table (62 bytes) for the given width, height and size.
-bitmap_header() {
-    local width=$1 height=$2 size=$3
-    printf 'BM'; le32 "$size"; le32 0; le32 62
-    le32 40; le32 "$width"; le32 "$height"; le16 1; le16 1; le32 0; le32 $((size - 62))
-    le32 2835; le32 2835; le32 2; le32 0; le32 0; le32 16777215
-}
 
 # A bitmap of the given size in bytes that is 16 pixels wide: it fails the width test only
 # after the whole file has been reversed.
@@ -29,15 +20,8 @@ wide_bitmap() {
     { bitmap_header 16 100 "$size"; head -c $((size - 62)) /dev/urandom; } >"wide-$size.bmp"
 }
 
-tall_sprite() {
-    local rows=16383
-    { bitmap_header 8 $rows $((62 + 4 * rows))
-      for ((i = 0; i < rows; i++)); do printf '\x3c\0\0\0'; done; } >tall.bmp
-}
-
-small_sprite() {
-    { bitmap_header 8 8 94; for ((i = 0; i < 8; i++)); do printf '\x3c\0\0\0'; done; } >small.bmp
-}
+tall_sprite() { sprite 16383 >tall.bmp; }
+small_sprite() { sprite 8 >small.bmp; }
 
 now_ns() { date +%s%N; }
 

@@ -11,6 +11,8 @@
 //                      drive letter on the same folder
 //   --freedos          the same, run on FreeDOS through tests/dos/freedos-run.sh, where the
 //                      folder is always on a FAT floppy
+//   --dosboxx          the same, run in DOSBox-X through tests/dos/dosboxx-run.js, for the
+//                      rows about the processor only
 // Rows that cannot exist on the program's system are skipped, with the reason.
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
@@ -74,6 +76,10 @@ enum class Setup {
     // DOS only: the program gets about 12 or 32 KiB of memory.
     memory_12_kib,
     memory_32_kib,
+    // DOSBox-X only: the processor is an 8086, a 286 or a 386.
+    processor_8086,
+    processor_286,
+    processor_386,
 };
 
 // Where the DOS runner puts the row's folder: mounted as drive C:, copied onto a FAT floppy
@@ -81,7 +87,7 @@ enum class Setup {
 enum class DosDrive { folder, fat_image, second_letter };
 
 // Where a row runs, as a set of the systems below, and why not elsewhere.
-enum System : unsigned { kLinux = 1, kWindows = 2, kDosBox = 4, kFreeDos = 8 };
+enum System : unsigned { kLinux = 1, kWindows = 2, kDosBox = 4, kFreeDos = 8, kDosBoxX = 16 };
 constexpr unsigned kDos = kDosBox | kFreeDos;
 struct Where {
     unsigned systems;
@@ -104,6 +110,8 @@ const Where kKernelOnly{kFreeDos, "DOSBox 0.74 creates over a read-only file, ca
                                   "write-protect a mount and never raises a critical error"};
 const Where kDosBoxVersionOnly{kDosBox, "DOSBox's VER SET makes it report another DOS version"};
 const Where kDosOnly{kDos, "a DOS program's start-up"};
+const Where kProcessorInDosBoxXOnly{kDosBoxX,
+                                    "only DOSBox-X emulates a processor older than a 386"};
 const Where kMemoryOnKernelOnly{kFreeDos, "DOSBox 0.74 starts every .COM with SP = FFFE, "
                                           "whatever memory it gives it"};
 const Where kFileModesOnLinuxOnly{kLinux, "needs Unix file modes"};
@@ -147,7 +155,7 @@ struct Target {
     std::vector<std::string> command{BITLOOM_EXECUTABLE};
     System system = kLinux;
     bool console_crlf() const { return system != kLinux; }
-    bool dos_names() const { return (system & kDos) != 0; }
+    bool dos_names() const { return (system & (kDos | kDosBoxX)) != 0; }
 };
 
 Target &target() {
@@ -410,6 +418,13 @@ const Case kCases[] = {
      kPrior, kPrior, kMemoryOnKernelOnly, DosDrive::folder, false},
     {"JustEnoughMemory", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::memory_32_kib,
      kSuccess, 0, bytes(kEightRowsListing), kReversed, kMemoryOnKernelOnly},
+    // Too old a processor gets the same line, before any instruction it lacks; a 386 converts.
+    {"ProcessorIs8086", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::processor_8086,
+     kTooOld, 1, kPrior, kPrior, kProcessorInDosBoxXOnly, DosDrive::folder, false},
+    {"ProcessorIs286", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::processor_286,
+     kTooOld, 1, kPrior, kPrior, kProcessorInDosBoxXOnly, DosDrive::folder, false},
+    {"ProcessorIs386", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::processor_386,
+     kSuccess, 0, bytes(kEightRowsListing), kReversed, kProcessorInDosBoxXOnly},
     // Too old a DOS gets one line in place of the banner, and nothing is touched.
     {"DosTooOld", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::dos_version_2_11, kTooOld,
      1, kPrior, kPrior, kDosBoxVersionOnly, DosDrive::folder, false},
@@ -698,50 +713,49 @@ int clusters_of_room(Setup setup) {
 }
 constexpr std::uint64_t kClusterSize = 2048;
 
-// Tells the DOS runner where to put the row's folder and how much room to leave on it.
+// What the DOS runners are told for a row's setup: a variable of theirs and its value.
+struct DosSetting {
+    Setup setup;
+    const char *variable;
+    const char *value;
+};
+const DosSetting kDosSettings[] = {
+    {Setup::room_for_one_cluster, "BITLOOM_DOS_FREE_CLUSTERS", "1"},
+    {Setup::room_for_two_clusters, "BITLOOM_DOS_FREE_CLUSTERS", "2"},
+    {Setup::listing_read_only_attribute, "BITLOOM_DOS_READ_ONLY", "SPRITE.TXT"},
+    {Setup::disk_write_protected, "BITLOOM_DOS_WRITE_PROTECTED", "1"},
+    {Setup::dos_version_2_11, "BITLOOM_DOS_VERSION", "2 11"},
+    {Setup::esp_left_set, "BITLOOM_DOS_ESP_LEFT_SET", "1"},
+    {Setup::memory_12_kib, "BITLOOM_DOS_MEMORY_KIB", "12"},
+    {Setup::memory_32_kib, "BITLOOM_DOS_MEMORY_KIB", "32"},
+    {Setup::processor_8086, "BITLOOM_DOSBOXX_CPU", "8086"},
+    {Setup::processor_286, "BITLOOM_DOSBOXX_CPU", "286"},
+    {Setup::processor_386, "BITLOOM_DOSBOXX_CPU", "386"},
+};
+constexpr char kImageVariable[] = "BITLOOM_DOS_IMAGE";
+constexpr char kSecondDriveVariable[] = "BITLOOM_DOS_SECOND_DRIVE";
+
+// Tells the DOS runner where to put the row's folder and how to set it up.
 void set_dos_drive(const Case &c) {
-    if (const int clusters = clusters_of_room(c.setup)) {
-        setenv("BITLOOM_DOS_FREE_CLUSTERS", std::to_string(clusters).c_str(), 1);
+    for (const DosSetting &setting : kDosSettings) {
+        if (setting.setup == c.setup) {
+            setenv(setting.variable, setting.value, 1);
+        }
     }
     if (c.dos == DosDrive::fat_image) {
-        setenv("BITLOOM_DOS_IMAGE", "1", 1);
+        setenv(kImageVariable, "1", 1);
     }
     if (c.dos == DosDrive::second_letter) {
-        setenv("BITLOOM_DOS_SECOND_DRIVE", "E", 1);
-    }
-    switch (c.setup) {
-    case Setup::listing_read_only_attribute:
-        setenv("BITLOOM_DOS_READ_ONLY", "SPRITE.TXT", 1);
-        break;
-    case Setup::disk_write_protected:
-        setenv("BITLOOM_DOS_WRITE_PROTECTED", "1", 1);
-        break;
-    case Setup::dos_version_2_11:
-        setenv("BITLOOM_DOS_VERSION", "2 11", 1);
-        break;
-    case Setup::esp_left_set:
-        setenv("BITLOOM_DOS_ESP_LEFT_SET", "1", 1);
-        break;
-    case Setup::memory_12_kib:
-        setenv("BITLOOM_DOS_MEMORY_KIB", "12", 1);
-        break;
-    case Setup::memory_32_kib:
-        setenv("BITLOOM_DOS_MEMORY_KIB", "32", 1);
-        break;
-    default:
-        break;
+        setenv(kSecondDriveVariable, "E", 1);
     }
 }
 
 void unset_dos_drive() {
-    unsetenv("BITLOOM_DOS_FREE_CLUSTERS");
-    unsetenv("BITLOOM_DOS_IMAGE");
-    unsetenv("BITLOOM_DOS_SECOND_DRIVE");
-    unsetenv("BITLOOM_DOS_READ_ONLY");
-    unsetenv("BITLOOM_DOS_WRITE_PROTECTED");
-    unsetenv("BITLOOM_DOS_VERSION");
-    unsetenv("BITLOOM_DOS_ESP_LEFT_SET");
-    unsetenv("BITLOOM_DOS_MEMORY_KIB");
+    for (const DosSetting &setting : kDosSettings) {
+        unsetenv(setting.variable);
+    }
+    unsetenv(kImageVariable);
+    unsetenv(kSecondDriveVariable);
 }
 
 TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
@@ -823,6 +837,8 @@ int main(int argc, char **argv) {
             target().system = bitloom::test::kDosBox;
         } else if (option == "--freedos") {
             target().system = bitloom::test::kFreeDos;
+        } else if (option == "--dosboxx") {
+            target().system = bitloom::test::kDosBoxX;
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;

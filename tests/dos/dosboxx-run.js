@@ -1,0 +1,162 @@
+#!/usr/bin/env node
+// Runs a DOS program in DOSBox-X (the npm package "emulators", pinned in package.json here),
+// which can emulate processors older than a 386, with the current folder as drive C:. The
+// same contract as dosbox-run.sh: prints what the program wrote to standard output (CR LF
+// line ends and all), puts the folder's files back afterwards and exits with the program's
+// exit code as ERRORLEVEL gave it: 0, 1, or 2 for anything higher. 124 means DOSBox-X did not
+// finish in time, 125 that the program did not run.
+//
+// Usage: dosboxx-run.js PROGRAM.COM [ARGUMENT...]
+// BITLOOM_DOSBOXX_CPU sets the processor: 8086, 286 or 386 (the default).
+// Run `npm ci` in this folder first.
+"use strict";
+
+const fs = require("fs");
+const path = require("path");
+
+const here = __dirname;
+const dist = path.join(here, "node_modules", "emulators", "dist");
+const tools = "TOOLS"; // the runner's own files, a folder of drive C:
+const timeLimitMs = Number(process.env.BITLOOM_DOSBOXX_SECONDS || 60) * 1000;
+const cpu = process.env.BITLOOM_DOSBOXX_CPU || "386";
+
+// Every file under `folder`, as paths relative to it.
+function filesUnder(folder, prefix = "") {
+    const entries = [];
+    for (const entry of fs.readdirSync(path.join(folder, prefix), { withFileTypes: true })) {
+        const relative = path.join(prefix, entry.name);
+        if (entry.isDirectory()) {
+            entries.push(...filesUnder(folder, relative));
+        } else {
+            entries.push(relative);
+        }
+    }
+    return entries;
+}
+
+// Every file in a tree of fsTree(), as paths from its root.
+function treeFiles(node, prefix = "") {
+    const entries = [];
+    for (const child of node.nodes || []) {
+        const relative = prefix ? `${prefix}/${child.name}` : child.name;
+        if (child.nodes) {
+            entries.push(...treeFiles(child, relative));
+        } else {
+            entries.push(relative);
+        }
+    }
+    return entries;
+}
+
+function dosboxConf() {
+    return [
+        "[cpu]",
+        process.env.BITLOOM_DOSBOXX_CORE || "core=normal",
+        `cputype=${cpu === "8086" ? "8086" : cpu === "286" ? "286" : "386"}`,
+        "cycles=max",
+        "[mixer]",
+        "nosound=true",
+        "[speaker]",
+        "pcspeaker=false",
+        "[autoexec]",
+        "mount c .",
+        "c:",
+        `call ${tools}\\RUN.BAT`,
+        "",
+    ].join("\r\n");
+}
+
+function runBatch(args) {
+    return [
+        "@ECHO OFF",
+        `C:\\${tools}\\PROGRAM.COM ${args.join(" ")} > C:\\${tools}\\CONSOLE.TXT`,
+        "IF ERRORLEVEL 2 GOTO two",
+        "IF ERRORLEVEL 1 GOTO one",
+        `ECHO 0 > C:\\${tools}\\STATUS.TXT`,
+        "GOTO end",
+        ":two",
+        `ECHO 2 > C:\\${tools}\\STATUS.TXT`,
+        "GOTO end",
+        ":one",
+        `ECHO 1 > C:\\${tools}\\STATUS.TXT`,
+        ":end",
+        `ECHO done > C:\\${tools}\\DONE.TXT`,
+        "",
+    ].join("\r\n");
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The files the run left, once the batch file says it is done, or null after the time limit.
+async function filesWhenDone(ci) {
+    const deadline = Date.now() + timeLimitMs;
+    while (Date.now() < deadline) {
+        const files = treeFiles(await ci.fsTree());
+        if (files.includes(`${tools}/DONE.TXT`)) {
+            return files;
+        }
+        await sleep(100);
+    }
+    return null;
+}
+
+async function main() {
+    const [programPath, ...args] = process.argv.slice(2);
+    const folder = process.cwd();
+    require(path.join(dist, "emulators.js"));
+    const emulators = globalThis.emulators;
+    emulators.pathPrefix = dist + "/";
+
+    // Copies, since a Node.js Buffer may be a view into a larger shared one, which the
+    // emulator would take whole. Names in upper case, as DOS writes them.
+    const file = (name, bytes) => ({ path: name, contents: new Uint8Array(bytes) });
+    const init = filesUnder(folder).map((relative) =>
+        file(relative.split(path.sep).join("/").toUpperCase(),
+             fs.readFileSync(path.join(folder, relative))));
+    init.push(file(`${tools}/PROGRAM.COM`, fs.readFileSync(programPath)));
+    init.push(file(`${tools}/RUN.BAT`, Buffer.from(runBatch(args))));
+    init.push({ dosboxConf: dosboxConf(), jsdosConf: { version: "8" } });
+
+    const ci = await emulators.dosboxXNode(init);
+    if (process.env.BITLOOM_DOSBOXX_DEBUG) {
+        ci.events().onStdout((message) => process.stderr.write(`${message}\n`));
+    }
+    const files = await filesWhenDone(ci);
+    if (files === null) {
+        process.stderr.write(`dosboxx-run: DOSBox-X did not finish in ${timeLimitMs / 1000} s\n`);
+        await ci.exit();
+        return 124;
+    }
+    const read = async (name) => Buffer.from(await ci.fsReadFile(name));
+    const console = files.includes(`${tools}/CONSOLE.TXT`) ? await read(`${tools}/CONSOLE.TXT`) : null;
+    const status = files.includes(`${tools}/STATUS.TXT`)
+        ? (await read(`${tools}/STATUS.TXT`)).toString().replace(/[^0-9]/g, "")
+        : "";
+    for (const entry of fs.readdirSync(folder)) {
+        fs.rmSync(path.join(folder, entry), { recursive: true, force: true });
+    }
+    // Not the runner's files, nor the emulator's own configuration.
+    const own = (file) => file.startsWith(`${tools}/`) || file.startsWith(".jsdos/");
+    for (const name of files.filter((file) => !own(file))) {
+        const target = path.join(folder, ...name.split("/"));
+        fs.mkdirSync(path.dirname(target), { recursive: true });
+        fs.writeFileSync(target, await read(name));
+    }
+    await ci.exit();
+    if (console !== null) {
+        process.stdout.write(console);
+    }
+    if (status === "") {
+        process.stderr.write("dosboxx-run: the program did not run\n");
+        return 125;
+    }
+    return Number(status);
+}
+
+main().then(
+    (code) => process.exit(code),
+    (error) => {
+        process.stderr.write(`dosboxx-run: ${error.stack || error}\n`);
+        process.exit(125);
+    },
+);
