@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Runs every recipe of the README for making a bitmap, exactly as printed there, on a picture
-# made from the sample's drawing, and checks that Bitloom turns each result into the listing
-# the drawing gives. A recipe is the fenced block after a "<!-- recipe: sh -->" or
-# "<!-- recipe: python -->" line; each line of an sh block is a recipe of its own.
+# Runs every recipe of the README for making a bitmap, exactly as printed there, and checks
+# that Bitloom turns each result into the listing the drawing gives. The pictures: the
+# sample's drawing, and drawings that are all white, all black and both, each saved as a
+# 1-bit grey, 8-bit grey, palette, RGB and opaque RGBA PNG; then the tallest sprite,
+# 8 x 16383, for every recipe whose tool can read a picture that tall. A recipe is the fenced
+# block after a "<!-- recipe: sh -->" or "<!-- recipe: python -->" line; each line of an sh
+# block is a recipe of its own.
 # Usage: readme-recipes.sh path/to/bitloom   (needs ImageMagick, netpbm and Pillow)
 set -euo pipefail
 
@@ -17,8 +20,43 @@ fail() { echo "readme-recipes: $*" >&2; exit 1; }
 python=python3
 python3 -c 'import PIL' 2>/dev/null || python=/usr/bin/python3
 
-"$source/tests/support/listing-of-drawing.sh" "$source/examples/sprite.pbm" >"$work/expected.txt"
-convert "$source/examples/sprite.pbm" "$work/ship.png"
+# A plain PBM drawing 8 pixels wide of the given rows, each a string of 8 digits, 1 for ink.
+drawing() {
+    printf 'P1\n8 %d\n' "$#"
+    printf '%s\n' "$@" | sed 's/./& /g'
+}
+
+mkdir "$work/pictures"
+cp "$source/examples/sprite.pbm" "$work/sample.pbm"
+drawing 00000000 00000000 00000000 00000000 >"$work/white.pbm"
+drawing 11111111 11111111 11111111 11111111 >"$work/black.pbm"
+drawing 10101010 01010101 11110000 00001111 >"$work/both.pbm"
+convert "$work/sample.pbm" "$work/pictures/sample.png"
+for name in white black both; do
+    convert "$work/$name.pbm" -define png:color-type=0 -define png:bit-depth=1 \
+        "$work/pictures/$name-grey1.png"
+    convert "$work/$name.pbm" -define png:color-type=0 -define png:bit-depth=8 \
+        "$work/pictures/$name-grey8.png"
+    convert "$work/$name.pbm" -define png:color-type=3 "$work/pictures/$name-palette.png"
+    convert "$work/$name.pbm" -define png:color-type=2 "$work/pictures/$name-rgb.png"
+    convert "$work/$name.pbm" -alpha opaque -define png:color-type=6 "$work/pictures/$name-rgba.png"
+done
+for picture in "$work"/pictures/*.png; do
+    case $(file -b "$picture") in
+        *"1-bit grayscale"* | *"8-bit grayscale"* | *colormap* | *"8-bit/color RGB,"* | \
+            *"8-bit/color RGBA,"*) ;;
+        *) fail "$(basename "$picture") is not the PNG kind it is named for: $(file -b "$picture")" ;;
+    esac
+done
+
+# The tallest sprite, made with netpbm: ImageMagick's policy on Debian refuses pictures
+# taller than 16000 pixels.
+for ((row = 0; row < 16383; row++)); do
+    case $((row % 3)) in 0) echo 00111100 ;; 1) echo 11000011 ;; *) echo 10000001 ;; esac
+done >"$work/tall-rows.txt"
+# shellcheck disable=SC2046
+drawing $(cat "$work/tall-rows.txt") >"$work/tall.pbm"
+pnmtopng "$work/tall.pbm" >"$work/tall.png" 2>/dev/null
 
 # Prints each recipe as "KIND<TAB>TEXT" on one line; the lines of a python recipe are joined
 # by "\n" escapes, so a recipe must hold no backslash of its own.
@@ -35,21 +73,43 @@ recipes() {
     ' "$source/README.md"
 }
 
+# Runs one recipe on a copy of PICTURE named ship.png and converts the result; the listing
+# is left in the run's folder, whose path is printed.
+convert_with() {
+    local kind=$1 text=$2 picture=$3 run
+    run=$(mktemp -d "$work/run-XXXXXX")
+    cp "$picture" "$run/ship.png"
+    case "$kind" in
+        sh) (cd "$run" && bash -euo pipefail -c "$text") 2>"$run/errors.txt" ||
+                { echo "$run"; return 1; } ;;
+        python) printf '%b\n' "$text" >"$run/recipe.py"
+                (cd "$run" && "$python" recipe.py) 2>"$run/errors.txt" ||
+                { echo "$run"; return 1; } ;;
+    esac
+    (cd "$run" && "$bitloom" ship.bmp >/dev/null) || { echo "$run"; return 1; }
+    echo "$run"
+}
+
 count=0
 while IFS=$'\t' read -r kind text; do
     count=$((count + 1))
-    run=$work/recipe-$count
-    mkdir "$run"
-    cp "$work/ship.png" "$run/"
-    case "$kind" in
-        sh) (cd "$run" && bash -euo pipefail -c "$text") 2>"$run/errors.txt" ||
-                fail "recipe failed: $text: $(cat "$run/errors.txt")" ;;
-        python) printf '%b\n' "$text" >"$run/recipe.py"
-                (cd "$run" && "$python" recipe.py) || fail "python recipe failed: $text" ;;
-    esac
-    (cd "$run" && "$bitloom" ship.bmp >/dev/null) || fail "bitloom refused the result of: $text"
-    cmp -s "$run/sprite.txt" "$work/expected.txt" || fail "wrong listing from: $text"
-    echo "readme-recipes: ok: $text"
+    for picture in "$work"/pictures/*.png; do
+        name=$(basename "$picture" .png)
+        drawn=$work/${name%%-*}.pbm
+        run=$(convert_with "$kind" "$text" "$picture") ||
+            fail "recipe failed on $name: $text: $(cat "$run/errors.txt")"
+        "$source/tests/support/listing-of-drawing.sh" "$drawn" | cmp -s - "$run/sprite.txt" ||
+            fail "wrong listing of $name from: $text"
+    done
+    if run=$(convert_with "$kind" "$text" "$work/tall.png"); then
+        "$source/tests/support/listing-of-drawing.sh" "$work/tall.pbm" | cmp -s - "$run/sprite.txt" ||
+            fail "wrong listing of the tallest sprite from: $text"
+        echo "readme-recipes: ok, the tallest sprite too: $text"
+    else
+        grep -q "ImageMagick\|convert" <<<"$text" ||
+            fail "only ImageMagick may fail on the tallest sprite, not: $text"
+        echo "readme-recipes: ok, but not the tallest sprite (the README says so): $text"
+    fi
 done < <(recipes)
 [ "$count" -ge 3 ] || fail "found only $count recipes in the README"
-echo "readme-recipes: all $count recipes give the right listing"
+echo "readme-recipes: all $count recipes give the right listing of every picture"
