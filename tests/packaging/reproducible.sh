@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the committed sources twice, from clones in two unrelated folders, for Linux,
-# Windows and DOS, and checks that cpack makes the same archives, byte for byte, and the
-# same SHA256SUMS. Usage: reproducible.sh
+# Builds the committed sources twice, from clones in two unrelated folders and under two
+# umasks (027, then 022), for Linux, Windows and DOS, and checks that cpack makes the same
+# archives, byte for byte, and the same SHA256SUMS. Usage: reproducible.sh
 set -euo pipefail
 
 source=$(realpath "$(dirname "$0")/../..")
@@ -25,8 +25,8 @@ build_all() {
 
 first=$work/one/bitloom
 second=$work/two/elsewhere/entirely/bitloom-sources
-(build_all "$first")
-(build_all "$second")
+(umask 027 && build_all "$first")
+(umask 022 && build_all "$second")
 
 compared=0
 for file in build/SHA256SUMS build-windows/SHA256SUMS build-dos/SHA256SUMS \
