@@ -53,19 +53,19 @@ void append(ListingLine &line, const char *text, std::size_t length) {
 
 // The four digits of the lowest 4-bit group of a value.
 const char *group_digits(unsigned value) {
-    return kGroupDigits + kGroupBits * (value & kGroupMask);
+    return &kGroupDigits[std::size_t{kGroupBits} * (value & kGroupMask)];
 }
 
-// Writes the digits of a value from `at`, never fewer than eight, and returns how many. The
+// Writes the digits of a value from `digits`, never fewer than eight, and returns how many. The
 // eight lowest come from the table, two groups; any above them, one at a time.
-std::size_t put_digits(char *at, std::uint16_t value) {
+std::size_t put_digits(char *digits, std::uint16_t value) {
     std::size_t length = 0;
     for (unsigned shift = digit_count(value); shift > kMinDigits;) {
         --shift;
-        at[length++] = ((value >> shift) & 1U) != 0 ? '1' : '0';
+        digits[length++] = ((value >> shift) & 1U) != 0 ? '1' : '0';
     }
-    std::memcpy(at + length, group_digits(value >> kGroupBits), kGroupBits);
-    std::memcpy(at + length + kGroupBits, group_digits(value), kGroupBits);
+    std::memcpy(digits + length, group_digits(value >> kGroupBits), kGroupBits);
+    std::memcpy(digits + length + kGroupBits, group_digits(value), kGroupBits);
     return length + kMinDigits;
 }
 

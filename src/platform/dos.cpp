@@ -221,11 +221,14 @@ bool is_character_device(InputFile file) {
 // AH=60h: the fully qualified, upper-case name of a path, with `.` and `..` resolved. The
 // only call that takes SI and DI, so the only one that binds them.
 bool canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
-    std::uint16_t ax = kCanonicalName;
-    std::uint16_t si = offset_of(path);
-    std::uint16_t di = offset_of(name);
+    std::uint16_t function = kCanonicalName;
+    std::uint16_t source = offset_of(path);
+    std::uint16_t target = offset_of(name);
     bool failed = false;
-    asm volatile("int $0x21" : "+a"(ax), "+S"(si), "+D"(di), "=@ccc"(failed) : : "memory");
+    asm volatile("int $0x21"
+                 : "+a"(function), "+S"(source), "+D"(target), "=@ccc"(failed)
+                 :
+                 : "memory");
     return !failed;
 }
 
