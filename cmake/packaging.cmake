@@ -34,24 +34,40 @@ endfunction()
 
 configure_file(doc/bitloom.1.in ${PROJECT_BINARY_DIR}/doc/bitloom.1 @ONLY)
 
+# Writes a copy of a text file with CR LF line ends, for DOS and Windows users.
+function(bitloom_crlf_copy input output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+  file(READ ${input} text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${output} "${text}")
+endfunction()
+
 if(BITLOOM_DOS)
   # A DOS user unpacks the program beside its README and license, under 8.3 names and with
   # CR LF line ends.
-  foreach(document README.md LICENSE)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${document})
-    file(READ ${PROJECT_SOURCE_DIR}/${document} text)
-    string(REPLACE "\n" "\r\n" text "${text}")
-    string(REGEX REPLACE "\\..*$" "" stem ${document})
-    file(WRITE ${PROJECT_BINARY_DIR}/dos/${stem}.TXT "${text}")
-  endforeach()
+  bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/dos/README.TXT)
+  bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT)
   install(PROGRAMS $<TARGET_FILE:bitloom> DESTINATION . RENAME BITLOOM.COM)
   install(FILES ${PROJECT_BINARY_DIR}/dos/README.TXT ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT
           DESTINATION .)
 elseif(WIN32)
-  include(GNUInstallDirs)
-  install(TARGETS bitloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_BINARY_DIR}/doc/bitloom.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # A Windows user gets the program beside its README, license and manual, each a text file
+  # with CR LF line ends; the manual is the man page rendered as plain text.
+  bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/windows/README.txt)
+  bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)
+  find_program(BITLOOM_GROFF groff REQUIRED)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/windows/MANUAL.txt
+    COMMAND ${BITLOOM_GROFF} -man -Tascii -P-cbou ${PROJECT_BINARY_DIR}/doc/bitloom.1
+            > ${PROJECT_BINARY_DIR}/windows/manual-lf.txt
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_BINARY_DIR}/windows/manual-lf.txt
+            -DOUTPUT=${PROJECT_BINARY_DIR}/windows/MANUAL.txt
+            -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+    DEPENDS ${PROJECT_BINARY_DIR}/doc/bitloom.1 ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
+  add_custom_target(bitloom_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/windows/MANUAL.txt)
+  install(TARGETS bitloom RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/LICENSE.txt
+                ${PROJECT_BINARY_DIR}/windows/MANUAL.txt
+          DESTINATION .)
 else()
   include(GNUInstallDirs)
   # The license in Debian's machine-readable form, its text taken from LICENSE.
@@ -74,8 +90,10 @@ else()
   install(FILES README.md LICENSE ${PROJECT_BINARY_DIR}/debian/copyright
                 ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Only the Debian package carries what lintian is told; cpack asks for it by name.
   install(FILES packaging/debian/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME bitloom)
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME bitloom
+          COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 set(CPACK_PACKAGE_NAME bitloom)

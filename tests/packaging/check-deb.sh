@@ -21,6 +21,9 @@ chmod 644 "$deb"
 
 echo "== lintian"
 lintian --fail-on error,warning "$deb"
+# The overrides lintian is told belong to this package alone.
+dpkg-deb -c "$deb" | grep -q ' \./usr/share/lintian/overrides/bitloom$' ||
+    fail "the package lacks its lintian overrides"
 
 echo "== install"
 dpkg -s bitloom >/dev/null 2>&1 && fail "bitloom is installed already"

@@ -2,7 +2,8 @@
 # Checks what a build installs and packs: `cmake --install` into a scratch prefix, then the
 # CPack archive, each holding the program, the man page, README and LICENSE, and the packed
 # program converting the sample sprite. Usage: check-package.sh BUILD_DIR [wine|dos]
-# With "wine" the build is a Windows one: its archive is a .zip and the program runs under wine.
+# With "wine" the build is a Windows one: a .zip of bitloom.exe, README.txt, LICENSE.txt and
+# MANUAL.txt, the text files with CR LF line ends, whose program runs under wine.
 # With "dos" it is a DOS one: a .zip of BITLOOM.COM, README.TXT and LICENSE.TXT, 8.3 names and
 # CR LF line ends, whose program runs in DOSBox.
 set -euo pipefail
@@ -19,16 +20,15 @@ share/doc/bitloom/LICENSE
 share/doc/bitloom/README.md
 share/doc/bitloom/changelog.Debian.gz
 share/doc/bitloom/copyright
-share/lintian/overrides/bitloom
 share/man/man1/bitloom.1.gz"
 man_page=share/man/man1/bitloom.1.gz
 if [ "$runner" = wine ]; then
-    exe=bin/bitloom.exe
-    expected_files="$exe
-share/doc/bitloom/LICENSE
-share/doc/bitloom/README.md
-share/man/man1/bitloom.1"
-    man_page=share/man/man1/bitloom.1
+    exe=bitloom.exe
+    expected_files="LICENSE.txt
+MANUAL.txt
+README.txt
+bitloom.exe"
+    text_files="LICENSE.txt MANUAL.txt README.txt"
 fi
 run_with=$runner
 if [ "$runner" = dos ]; then
@@ -36,6 +36,7 @@ if [ "$runner" = dos ]; then
     expected_files="BITLOOM.COM
 LICENSE.TXT
 README.TXT"
+    text_files="README.TXT LICENSE.TXT"
     run_with=$source/tests/dos/dosbox-run.sh
 fi
 
@@ -62,8 +63,8 @@ echo "== install"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ "$(files_under "$work/prefix")" = "$expected_files" ] ||
     fail "the install holds: $(files_under "$work/prefix")"
-if [ "$runner" = dos ]; then
-    for text in README.TXT LICENSE.TXT; do
+if [ -n "${text_files:-}" ]; then
+    for text in $text_files; do
         ! LC_ALL=C grep -q $'[^\r]$' "$work/prefix/$text" || fail "$text has lines without CR LF"
     done
 else
