@@ -4,11 +4,16 @@
 # same to the byte.
 
 # Every time stamp in the archives: SOURCE_DATE_EPOCH when it is set, else the date of the
-# commit being built, else the date of this release.
+# commit being built, else the date of this release. A tree unpacked from the source archive
+# has no repository to ask; git archive has written the commit's time into
+# cmake/source-date-epoch, which in a checkout holds only its placeholder.
 set(BITLOOM_RELEASE_EPOCH 1797897600) # 2026-12-22 00:00 UTC
 set(BITLOOM_SOURCE_DATE_EPOCH ${BITLOOM_RELEASE_EPOCH})
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/source-date-epoch exported_epoch LIMIT_COUNT 1)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(BITLOOM_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+elseif(exported_epoch MATCHES "^[0-9]+$")
+  set(BITLOOM_SOURCE_DATE_EPOCH ${exported_epoch})
 else()
   find_package(Git QUIET)
   if(GIT_FOUND)

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Makes a release: every file of it, and nothing else, in the folder OUT.
+#   bitloom-VERSION.tar.gz                the source archive of the commit
+#   bitloom-VERSION-Linux.tar.gz          the Linux program, man page and documents
+#   bitloom_VERSION-1_amd64.deb           the same as a Debian package
+#   bitloom-VERSION-windows-x86_64.zip    the Windows program and its text files
+#   bitloom-VERSION-dos.zip               the DOS program and its text files
+#   SHA256SUMS                            one line for each of them
+#
+# Usage: packaging/release.sh OUT
+#        packaging/release.sh --from bitloom-VERSION.tar.gz OUT
+# The first makes the source archive from what is committed at HEAD of the checkout it runs
+# in (uncommitted changes are not included), with git archive; the second takes a source
+# archive made that way, and gives the same release. Either way the three builds are made
+# from the unpacked source archive, so two runs, in any folders and under any umask, give
+# the same files to the byte. Needs git (for the first), cmake, g++, g++-multilib, the
+# MinGW-w64 compiler, groff and dpkg-dev.
+set -euo pipefail
+export LC_ALL=C
+
+fail() { echo "release: $*" >&2; exit 1; }
+
+source_archive=
+if [ "${1:-}" = --from ]; then
+    [ $# -eq 3 ] || fail "usage: release.sh --from bitloom-VERSION.tar.gz OUT"
+    source_archive=$(realpath "$2")
+    shift 2
+fi
+[ $# -eq 1 ] || fail "usage: release.sh [--from bitloom-VERSION.tar.gz] OUT"
+out=$1
+mkdir -p "$out"
+out=$(realpath "$out")
+[ -z "$(ls -A "$out")" ] || fail "$out is not empty"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if [ -z "$source_archive" ]; then
+    checkout=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
+    git clone -q "$checkout" "$work/clone"
+    version=$(sed -n 's/^project(bitloom VERSION \([0-9.]*\).*/\1/p' "$work/clone/CMakeLists.txt")
+    [ -n "$version" ] || fail "no version in CMakeLists.txt"
+    # Fixed modes whatever the umask, the commit's time on every entry, and the commit's
+    # time written into cmake/source-date-epoch (export-subst) for builds of the unpacked tree.
+    source_archive=$work/bitloom-$version.tar.gz
+    git -C "$work/clone" -c tar.umask=0022 archive --format=tar --prefix="bitloom-$version/" HEAD |
+        gzip -9n >"$source_archive"
+fi
+name=$(basename "$source_archive")
+[[ $name =~ ^bitloom-([0-9.]+)\.tar\.gz$ ]] || fail "$name is not a source archive's name"
+version=${BASH_REMATCH[1]}
+
+mkdir "$work/tree"
+tar -xzf "$source_archive" -C "$work/tree"
+tree=$work/tree/bitloom-$version
+[ -f "$tree/CMakeLists.txt" ] || fail "$name holds no bitloom-$version/"
+cp "$source_archive" "$out/$name"
+
+cmake -S "$tree" -B "$work/build" -DBITLOOM_TESTS=OFF >/dev/null
+cmake -S "$tree" -B "$work/build-windows" -DBITLOOM_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake -S "$tree" -B "$work/build-dos" -DBITLOOM_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/dos.cmake" >/dev/null
+for build in build build-windows build-dos; do
+    cmake --build "$work/$build" -j2 >/dev/null
+    (cd "$work/$build" && cpack >/dev/null)
+done
+cp "$work"/build/bitloom-"$version"-Linux.tar.gz "$work"/build/bitloom_"$version"-*_amd64.deb \
+    "$work"/build-windows/bitloom-"$version"-windows-x86_64.zip \
+    "$work"/build-dos/bitloom-"$version"-dos.zip "$out/"
+(cd "$out" && sha256sum -- * >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+chmod 644 "$out"/*
+ls -l "$out"
