@@ -129,5 +129,6 @@ endif()
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 configure_file(cmake/cpack-project-config.cmake.in ${CPACK_PROJECT_CONFIG_FILE} @ONLY)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/fixed-modes.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/write-sha256sums.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/fixed-deb-modes.cmake
+                             ${PROJECT_SOURCE_DIR}/cmake/write-sha256sums.cmake)
 include(CPack)
