@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the committed sources twice, from clones in two unrelated folders and under two
-# umasks (027, then 022), for Linux, Windows and DOS, and checks that cpack makes the same
-# archives, byte for byte, and the same SHA256SUMS. Usage: reproducible.sh
+# Makes the release of the committed sources three times with packaging/release.sh, each in
+# a folder of its own and under another umask: from this checkout under umask 027, from it
+# again under 022 while working in an unrelated folder, and from the first run's source
+# archive under 077. Checks that the three folders hold the same six files, byte for byte,
+# that SHA256SUMS checks, and that lintian finds nothing in the Debian package.
+# Usage: reproducible.sh   (needs what release.sh needs, and lintian)
 set -euo pipefail
 
 source=$(realpath "$(dirname "$0")/../..")
@@ -9,35 +12,31 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "reproducible: $*" >&2; exit 1; }
 
-build_all() {
-    local tree=$1
-    git clone -q "$source" "$tree"
-    cd "$tree"
-    cmake -S . -B build -DBITLOOM_TESTS=OFF >/dev/null
-    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-        -DBITLOOM_TESTS=OFF >/dev/null
-    cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake -DBITLOOM_TESTS=OFF >/dev/null
-    for folder in build build-windows build-dos; do
-        cmake --build "$folder" -j2 >/dev/null
-        (cd "$folder" && cpack >/dev/null)
-    done
-}
+release=$source/packaging/release.sh
+(umask 027 && "$release" "$work/one" >/dev/null 2>&1) || fail "the first release failed"
+mkdir -p "$work/elsewhere/entirely"
+(cd "$work/elsewhere/entirely" && umask 022 && "$release" "$work/two" >/dev/null 2>&1) ||
+    fail "the second release failed"
+archive=$(find "$work/one" -name 'bitloom-[0-9]*.tar.gz' ! -name '*-Linux.tar.gz')
+(umask 077 && "$release" --from "$archive" "$work/three" >/dev/null 2>&1) ||
+    fail "the release from the source archive failed"
 
-first=$work/one/bitloom
-second=$work/two/elsewhere/entirely/bitloom-sources
-(umask 027 && build_all "$first")
-(umask 022 && build_all "$second")
-
-compared=0
-for file in build/SHA256SUMS build-windows/SHA256SUMS build-dos/SHA256SUMS \
-    build/bitloom-*.tar.gz build/bitloom_*.deb build-windows/bitloom-*.zip \
-    build-dos/bitloom-*.zip; do
-    for found in "$first"/$file; do
-        name=${found#"$first"/}
-        [ -f "$found" ] || fail "no $name was made"
-        cmp -s "$found" "$second/$name" || fail "$name differs between the two builds"
-        echo "reproducible: $name: $(stat -c %s "$found") bytes, the same in both"
-        compared=$((compared + 1))
-    done
+version=$(basename "$archive" .tar.gz)
+version=${version#bitloom-}
+expected="SHA256SUMS
+bitloom-$version-Linux.tar.gz
+bitloom-$version-dos.zip
+bitloom-$version-windows-x86_64.zip
+bitloom-$version.tar.gz
+bitloom_$version-1_amd64.deb"
+[ "$(cd "$work/one" && ls | LC_ALL=C sort)" = "$expected" ] ||
+    fail "the release holds: $(ls "$work/one")"
+for other in two three; do
+    diff -r "$work/one" "$work/$other" >/dev/null || fail "release $other differs from the first"
 done
-[ "$compared" -eq 7 ] || fail "compared $compared files, expected 7"
+(cd "$work/one" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check"
+lintian --fail-on error,warning "$work/one/bitloom_$version-1_amd64.deb" ||
+    fail "lintian finds fault with the Debian package made under umask 027"
+for file in $expected; do
+    echo "reproducible: $file: $(stat -c %s "$work/one/$file") bytes, the same in all three"
+done
