@@ -48,13 +48,32 @@ function(bitloom_crlf_copy input output)
 endfunction()
 
 if(BITLOOM_DOS)
-  # A DOS user unpacks the program beside its README and license, under 8.3 names and with
-  # CR LF line ends.
-  bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/dos/README.TXT)
+  # A FreeDOS package: APPINFO\BITLOOM.LSM, BIN\BITLOOM.COM, the DOS manual and the license
+  # in DOC\BITLOOM\ (plain ASCII, CR LF, 8.3 names), and, given the sources as a zip, those
+  # in SOURCE\BITLOOM\SOURCES.ZIP.
+  set(BITLOOM_SOURCES_ZIP "" CACHE FILEPATH
+      "The sources as a zip, for SOURCE\\BITLOOM\\SOURCES.ZIP of the FreeDOS package")
+  include(cmake/dos-manual.cmake)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               README.md packaging/freedos/README.TXT.in packaging/freedos/BITLOOM.LSM.in)
+  bitloom_dos_manual(${PROJECT_SOURCE_DIR}/README.md
+                     ${PROJECT_SOURCE_DIR}/packaging/freedos/README.TXT.in
+                     ${PROJECT_BINARY_DIR}/dos/README.TXT)
   bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT)
-  install(PROGRAMS $<TARGET_FILE:bitloom> DESTINATION . RENAME BITLOOM.COM)
+  # The commit's date, in the form the LSM format wants.
+  set(build_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${BITLOOM_SOURCE_DATE_EPOCH})
+  string(TIMESTAMP BITLOOM_SOURCE_DATE "%Y-%m-%d" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${build_epoch}")
+  configure_file(packaging/freedos/BITLOOM.LSM.in ${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM.lf @ONLY)
+  bitloom_crlf_copy(${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM.lf ${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM)
+  install(FILES ${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM DESTINATION APPINFO)
+  install(PROGRAMS $<TARGET_FILE:bitloom> DESTINATION BIN RENAME BITLOOM.COM)
   install(FILES ${PROJECT_BINARY_DIR}/dos/README.TXT ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT
-          DESTINATION .)
+          DESTINATION DOC/BITLOOM)
+  if(BITLOOM_SOURCES_ZIP)
+    install(FILES ${BITLOOM_SOURCES_ZIP} DESTINATION SOURCE/BITLOOM RENAME SOURCES.ZIP)
+  endif()
 elseif(WIN32)
   # A Windows user gets the program beside its README, license and manual, each a text file
   # with CR LF line ends; the manual is the man page rendered as plain text.

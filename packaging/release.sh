@@ -4,7 +4,7 @@
 #   bitloom-VERSION-Linux.tar.gz          the Linux program, man page and documents
 #   bitloom_VERSION-1_amd64.deb           the same as a Debian package
 #   bitloom-VERSION-windows-x86_64.zip    the Windows program and its text files
-#   bitloom-VERSION-dos.zip               the DOS program and its text files
+#   bitloom-VERSION-dos.zip               the FreeDOS package, the sources in it
 #   SHA256SUMS                            one line for each of them
 #
 # Usage: packaging/release.sh OUT
@@ -14,7 +14,7 @@
 # archive made that way, and gives the same release. Either way the three builds are made
 # from the unpacked source archive, so two runs, in any folders and under any umask, give
 # the same files to the byte. Needs git (for the first), cmake, g++, g++-multilib, the
-# MinGW-w64 compiler, groff and dpkg-dev.
+# MinGW-w64 compiler, groff, gzip, python3 and dpkg-dev.
 set -euo pipefail
 export LC_ALL=C
 
@@ -58,8 +58,10 @@ cp "$source_archive" "$out/$name"
 cmake -S "$tree" -B "$work/build" -DBITLOOM_TESTS=OFF >/dev/null
 cmake -S "$tree" -B "$work/build-windows" -DBITLOOM_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake" >/dev/null
+# The FreeDOS package carries the sources, as FreeDOS asks of open-source packages.
+python3 "$tree/packaging/sources-zip.py" "$source_archive" "$work/SOURCES.ZIP"
 cmake -S "$tree" -B "$work/build-dos" -DBITLOOM_TESTS=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/dos.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/dos.cmake" -DBITLOOM_SOURCES_ZIP="$work/SOURCES.ZIP" >/dev/null
 for build in build build-windows build-dos; do
     cmake --build "$work/$build" -j2 >/dev/null
     (cd "$work/$build" && cpack >/dev/null)

@@ -7,6 +7,9 @@
 # finds the data floppy damaged.
 #
 # Usage: freedos-run.sh PROGRAM.COM [ARGUMENT...]
+#        freedos-run.sh BATCH.BAT [ARGUMENT...]   (a batch file, called from B:; FreeCOM
+#                                                 does not redirect what a called batch
+#                                                 file prints, so no console comes back)
 #
 # Drive A: is a copy of the FreeDOS boot floppy (BITLOOM_FREEDOS_IMAGE, by default
 # ../shared/freedos/boot.img from the project's root), which holds the program, the run's
@@ -36,7 +39,13 @@ export MTOOLS_NO_VFAT=1
 # The shared boot floppy is never changed: the run boots a copy.
 cp "$boot" "$work/a.img"
 chmod u+w "$work/a.img"
-mcopy -i "$work/a.img" "$program" ::PROGRAM.COM
+launch=A:\\PROGRAM.COM
+case "$program" in
+    *.[bB][aA][tT])
+        mcopy -i "$work/a.img" "$program" ::PROGRAM.BAT
+        launch='CALL A:\\PROGRAM.BAT' ;;
+    *) mcopy -i "$work/a.img" "$program" ::PROGRAM.COM ;;
+esac
 
 data=$work/b.img
 mkfs.fat -C -s 4 "$data" 1440 >/dev/null
@@ -65,7 +74,6 @@ if [ -n "${BITLOOM_DOS_ESP_LEFT_SET:-}" ]; then
     before='A:\\SETESP.COM\r\n'
 fi
 
-launch=A:\\PROGRAM.COM
 if [ -n "${BITLOOM_DOS_MEMORY_KIB:-}" ]; then
     mcopy -i "$work/a.img" "$(dirname "$program")/memory-launcher.com" ::LAUNCH.COM
     launch="A:\\LAUNCH.COM $BITLOOM_DOS_MEMORY_KIB"

@@ -4,8 +4,9 @@
 # program converting the sample sprite. Usage: check-package.sh BUILD_DIR [wine|dos]
 # With "wine" the build is a Windows one: a .zip of bitloom.exe, README.txt, LICENSE.txt and
 # MANUAL.txt, the text files with CR LF line ends, whose program runs under wine.
-# With "dos" it is a DOS one: a .zip of BITLOOM.COM, README.TXT and LICENSE.TXT, 8.3 names and
-# CR LF line ends, whose program runs in DOSBox.
+# With "dos" it is a DOS one: a FreeDOS package, APPINFO\BITLOOM.LSM, BIN\BITLOOM.COM and
+# DOC\BITLOOM\ with README.TXT and LICENSE.TXT (plain ASCII, CR LF, at most 80 columns),
+# whose program runs in DOSBox; the LSM entry must hold every field FreeDOS reads.
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -32,11 +33,12 @@ bitloom.exe"
 fi
 run_with=$runner
 if [ "$runner" = dos ]; then
-    exe=BITLOOM.COM
-    expected_files="BITLOOM.COM
-LICENSE.TXT
-README.TXT"
-    text_files="README.TXT LICENSE.TXT"
+    exe=BIN/BITLOOM.COM
+    expected_files="APPINFO/BITLOOM.LSM
+BIN/BITLOOM.COM
+DOC/BITLOOM/LICENSE.TXT
+DOC/BITLOOM/README.TXT"
+    text_files="APPINFO/BITLOOM.LSM DOC/BITLOOM/README.TXT DOC/BITLOOM/LICENSE.TXT"
     run_with=$source/tests/dos/dosbox-run.sh
 fi
 
@@ -67,7 +69,30 @@ if [ -n "${text_files:-}" ]; then
     for text in $text_files; do
         ! LC_ALL=C grep -q $'[^\r]$' "$work/prefix/$text" || fail "$text has lines without CR LF"
     done
-else
+fi
+if [ "$runner" = dos ]; then
+    for text in $text_files; do
+        ! LC_ALL=C grep -q $'[^\t\r -~]' "$work/prefix/$text" || fail "$text is not plain ASCII"
+        ! tr -d '\r' <"$work/prefix/$text" | grep -q '.\{81\}' || fail "$text is wider than 80 columns"
+    done
+    lsm=$(tr -d '\r' <"$work/prefix/APPINFO/BITLOOM.LSM")
+    for field in Title Version Entered-date Description Keywords Author Maintained-by; do
+        grep -q "^$field: *[^ ]" <<<"$lsm" || fail "the LSM entry has no $field"
+    done
+    grep -qx 'Begin3' <<<"$(head -n 1 <<<"$lsm")" || fail "the LSM entry does not begin with Begin3"
+    grep -qx 'End' <<<"$(tail -n 1 <<<"$lsm")" || fail "the LSM entry does not end with End"
+    grep -q '^Platforms: *DOS$' <<<"$lsm" || fail "the LSM entry is not for DOS"
+    grep -q '^Copying-policy: *MIT$' <<<"$lsm" || fail "the LSM entry has no MIT copying policy"
+    grep -q '^Entered-date: *[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]$' <<<"$lsm" ||
+        fail "the LSM entry's date is not a date"
+    # The manual holds every message of the README's table, which it is made from.
+    sed -n '/^| Situation | Message/,/^$/p' "$source/README.md" | tail -n +3 |
+        awk -F'|' '{ print $3 }' | tr -d '`' | sed 's| / |\n|' | sed 's/^ *//; s/ *$//' |
+        sort -u | while read -r message; do
+            [ -z "$message" ] || grep -qF -- "$message" "$work/prefix/DOC/BITLOOM/README.TXT" ||
+                fail "the DOS manual lacks the message \"$message\""
+        done
+elif [ -z "${text_files:-}" ]; then
     zcat -f "$work/prefix/$man_page" | groff -man -ww -z 2>"$work/groff.txt"
     [ ! -s "$work/groff.txt" ] || fail "the man page has warnings: $(cat "$work/groff.txt")"
 fi

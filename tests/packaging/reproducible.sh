@@ -35,6 +35,13 @@ for other in two three; do
     diff -r "$work/one" "$work/$other" >/dev/null || fail "release $other differs from the first"
 done
 (cd "$work/one" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check"
+# The FreeDOS package's SOURCES.ZIP holds every file of the source archive.
+mkdir "$work/dos"
+(cd "$work/dos" && unzip -q "$work/one/bitloom-$version-dos.zip") || fail "the DOS zip does not unpack"
+[ -f "$work/dos/SOURCE/BITLOOM/SOURCES.ZIP" ] || fail "the FreeDOS package has no SOURCES.ZIP"
+[ "$(unzip -Z1 "$work/dos/SOURCE/BITLOOM/SOURCES.ZIP" | grep -v '/$' | LC_ALL=C sort)" = \
+    "$(tar -tzf "$archive" | grep -v '/$' | LC_ALL=C sort)" ] ||
+    fail "SOURCES.ZIP does not hold the source archive's files"
 lintian --fail-on error,warning "$work/one/bitloom_$version-1_amd64.deb" ||
     fail "lintian finds fault with the Debian package made under umask 027"
 for file in $expected; do
