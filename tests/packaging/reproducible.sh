@@ -35,6 +35,16 @@ for other in two three; do
     diff -r "$work/one" "$work/$other" >/dev/null || fail "release $other differs from the first"
 done
 (cd "$work/one" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check"
+# Every entry made under umask 027 has the fixed modes: folders and programs 0755, files 0644.
+modes=$( { tar -tvzf "$work/one/bitloom-$version-Linux.tar.gz"
+           tar -tvzf "$work/one/bitloom-$version.tar.gz"
+           dpkg-deb -c "$work/one/bitloom_$version-1_amd64.deb"
+           zipinfo "$work/one/bitloom-$version-windows-x86_64.zip" | grep '^[-d]'
+           zipinfo "$work/one/bitloom-$version-dos.zip" | grep '^[-d]'; } | awk '{ print $1 }' |
+         sort -u)
+[ -z "$(grep -vx -e 'drwxr-xr-x' -e '-rw-r--r--' -e '-rwxr-xr-x' <<<"$modes")" ] ||
+    fail "entries with other modes: $(tr '\n' ' ' <<<"$modes")"
+
 # The FreeDOS package's SOURCES.ZIP holds every file of the source archive.
 mkdir "$work/dos"
 (cd "$work/dos" && unzip -q "$work/one/bitloom-$version-dos.zip") || fail "the DOS zip does not unpack"
