@@ -87,8 +87,10 @@ bool seek_to(InputFile file, FileOffset offset);
 FileOffset file_length(InputFile file);
 
 // Whether `path` and the program's own file `name` are one and the same existing file, by
-// the file's identity rather than by its name: links, `..` and letter case are all seen
-// through. False when either does not exist or the system cannot tell.
+// the file's identity rather than by its name: links, `..`, letter case and other drive
+// letters are all seen through. Where the system has no identity to ask for (DOS), two files
+// of the same length, date, time and bytes count as one. False when either does not exist or
+// the system cannot tell.
 bool same_file(const PathChar *path, const char *name);
 
 // Closes the file. False when what was written could not be stored after all.
