@@ -59,11 +59,12 @@ int report_usage() {
     return kExitFailure;
 }
 
-// Whether the opened bitmap can go through a conversion at all. It must be read from the end
-// and from any position, and it must not be the listing or the scratch file, which the run
-// truncates before the bitmap has been read: the user's only copy would be lost.
-bool is_convertible(InputFile bitmap, const platform::PathChar *bitmap_path) {
-    return platform::file_length(bitmap) >= 0 && !platform::same_file(bitmap_path, kListingName) &&
+// Whether the opened bitmap, of this length, can go through a conversion at all. It must be
+// read from the end and from any position (a length of -1 says it cannot), and it must not be
+// the listing or the scratch file, which the run truncates before the bitmap has been read:
+// the user's only copy would be lost.
+bool is_convertible(platform::FileOffset length, const platform::PathChar *bitmap_path) {
+    return length >= 0 && !platform::same_file(bitmap_path, kListingName) &&
            !platform::same_file(bitmap_path, kScratchName);
 }
 
@@ -123,9 +124,11 @@ int write_sprite_listing(const ScratchCopy &copy, platform::Buffer buffer) {
     return report_listing_result(result);
 }
 
-// Copies the bitmap word-reversed into a new scratch file, then reads the header fields and
-// closes both files. Not written when the scratch file cannot be created or written whole.
-ScratchCopy write_scratch_file(InputFile bitmap, platform::Buffer buffer) {
+// Copies the bitmap, `length` bytes long, word-reversed into a new scratch file, then reads the
+// header fields and closes both files. Not written when the scratch file cannot be created or
+// written whole.
+ScratchCopy write_scratch_file(InputFile bitmap, platform::FileOffset length,
+                               platform::Buffer buffer) {
     const OutputFile scratch = platform::create_for_writing(kScratchName);
     if (!platform::is_open(scratch)) {
         return {false, {false, 0}, {false, 0}, 0};
@@ -135,8 +138,7 @@ ScratchCopy write_scratch_file(InputFile bitmap, platform::Buffer buffer) {
     const Field height = read_height(bitmap);
     const LongField data_offset = read_data_offset(bitmap);
     const platform::FileOffset pixel_bytes =
-        data_offset.present ? pixel_data_length(platform::file_length(bitmap), data_offset.value)
-                            : 0;
+        data_offset.present ? pixel_data_length(length, data_offset.value) : 0;
     // Closing the scratch file is the last chance for a full disk to show.
     const bool stored = platform::close_file(scratch);
     platform::close_file(bitmap);
@@ -151,7 +153,11 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
         return report_usage();
     }
     const InputFile bitmap = platform::open_path_for_reading(bitmap_path);
-    if (!platform::is_open(bitmap) || !is_convertible(bitmap, bitmap_path)) {
+    if (!platform::is_open(bitmap)) {
+        return report_failure(kErrorOpening);
+    }
+    const platform::FileOffset length = platform::file_length(bitmap);
+    if (!is_convertible(length, bitmap_path)) {
         return report_failure(kErrorOpening);
     }
     empty_listing();
@@ -160,7 +166,7 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
     }
     platform::Block block;
     const platform::Buffer buffer{block, sizeof block};
-    const ScratchCopy copy = write_scratch_file(bitmap, buffer);
+    const ScratchCopy copy = write_scratch_file(bitmap, length, buffer);
     if (!copy.written) {
         return report_scratch_failure();
     }
