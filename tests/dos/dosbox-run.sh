@@ -16,6 +16,8 @@
 # 0x1234FFFE runs first. Needs dosbox, and for the image dosfstools and mtools.
 set -euo pipefail
 
+# shellcheck source=tests/dos/fat-image.sh
+source "$(dirname "$(realpath "$0")")/fat-image.sh"
 program=$(realpath "$1")
 shift
 folder=$PWD
@@ -26,8 +28,7 @@ time_limit=${BITLOOM_DOSBOX_SECONDS:-60}
 cp "$program" "$work/PROGRAM.COM"
 before=
 if [ -n "${BITLOOM_DOS_ESP_LEFT_SET:-}" ]; then
-    # mov esp, 0x1234FFFE; mov ax, 4C00h; int 21h
-    printf '\x66\xbc\xfe\xff\x34\x12\xb8\x00\x4c\xcd\x21' >"$work/SETESP.COM"
+    write_esp_setter "$work/SETESP.COM"
     before='D:\\SETESP.COM\r\n'
 fi
 version=()
@@ -65,15 +66,7 @@ if [ -n "${BITLOOM_DOS_IMAGE:-}${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
         mcopy -s -i "$image" "$folder"/* ::
     fi
     if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
-        cluster=$(minfo -i "$image" :: |
-            awk '/^sector size:/ { s = $3 } /^cluster size:/ { c = $3 } END { print c * s }')
-        free=$(mdir -i "$image" :: | awk '/bytes free/ { gsub(/[^0-9]/, ""); print }')
-        filler=$((free - BITLOOM_DOS_FREE_CLUSTERS * cluster))
-        if [ "$filler" -gt 0 ]; then
-            head -c "$filler" /dev/zero >"$work/FILLER.BIN"
-            mcopy -i "$image" "$work/FILLER.BIN" ::FILLER.BIN
-            rm "$work/FILLER.BIN"
-        fi
+        fill_image "$image" "$BITLOOM_DOS_FREE_CLUSTERS" "$work"
     fi
     mount=(-c "imgmount a \"$image\" -t floppy")
 fi
@@ -81,8 +74,7 @@ fi
 # The arguments go on the DOS command line as they stand; DOS passes them to the program
 # in its command tail.
 printf '@ECHO OFF\r\n%s:\r\n'"$before"'D:\\PROGRAM.COM %s > D:\\CONSOLE.TXT\r\n' "$drive" "$*" >"$work/RUN.BAT"
-printf 'IF ERRORLEVEL 2 GOTO two\r\nIF ERRORLEVEL 1 GOTO one\r\nECHO 0 > D:\\STATUS.TXT\r\nGOTO end\r\n' >>"$work/RUN.BAT"
-printf ':two\r\nECHO 2 > D:\\STATUS.TXT\r\nGOTO end\r\n:one\r\nECHO 1 > D:\\STATUS.TXT\r\n:end\r\n' >>"$work/RUN.BAT"
+status_lines 'D:\STATUS.TXT' >>"$work/RUN.BAT"
 
 status=0
 SDL_VIDEODRIVER=dummy timeout "$time_limit" dosbox -conf "$work/dosbox.conf" -noconsole \
@@ -94,24 +86,12 @@ if [ "$status" -eq 124 ]; then
 fi
 
 if [ -n "$image" ]; then
-    # DOSBox 0.74's FAT driver itself loses space: a create over a file that had clusters
-    # leaves them allocated ("Reclaimed ... unused clusters", or a size that disagrees with
-    # the cluster chain), and so does a write that runs out of room ("File size is ...",
-    # "Truncating file ..."). Those findings are set aside; anything else fsck.fat finds,
-    # such as a duplicate directory entry, fails the run.
-    damage=$({ fsck.fat -n "$image" 2>&1 || true; } | awk '
-        /^fsck\.fat / || /^Leaving filesystem unchanged/ || /: [0-9]+ files, / || /^$/ { next }
-        /^\// { path = $0; next }
-        /File size is .* cluster chain length is/ || /Truncating file to/ { next }
-        /^Reclaimed [0-9]+ unused clusters/ { next }
-        { if (path != "") { print path; path = "" } print }')
+    damage=$(image_damage "$image" 1)
     if [ -n "$damage" ]; then
         printf 'dosbox-run: fsck.fat finds the FAT image damaged:\n%s\n' "$damage" >&2
         exit 126
     fi
-    find "$folder" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
-    mdel -i "$image" ::FILLER.BIN 2>/dev/null || true
-    mcopy -s -i "$image" -n ::* "$folder/" 2>/dev/null || true
+    copy_back "$image" "$folder"
 fi
 
 [ -f "$work/CONSOLE.TXT" ] && cat "$work/CONSOLE.TXT"

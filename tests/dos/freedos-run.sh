@@ -27,6 +27,8 @@
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=tests/dos/fat-image.sh
+source "$here/fat-image.sh"
 boot=${BITLOOM_FREEDOS_IMAGE:-$here/../../../shared/freedos/boot.img}
 program=$(realpath "$1")
 shift
@@ -55,21 +57,14 @@ for entry in "$folder"/* "$folder"/.[!.]*; do
     mcopy -s -i "$data" "$entry" "::$(basename "$entry" | tr a-z A-Z)"
 done
 if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
-    free=$(mdir -i "$data" :: | awk '/bytes free/ { gsub(/[^0-9]/, ""); print }')
-    filler=$((free - BITLOOM_DOS_FREE_CLUSTERS * 2048))
-    if [ "$filler" -gt 0 ]; then
-        head -c "$filler" /dev/zero >"$work/FILLER.BIN"
-        mcopy -i "$data" "$work/FILLER.BIN" ::FILLER.BIN
-        rm "$work/FILLER.BIN"
-    fi
+    fill_image "$data" "$BITLOOM_DOS_FREE_CLUSTERS" "$work"
 fi
 if [ -n "${BITLOOM_DOS_READ_ONLY:-}" ]; then
     mattrib -i "$data" +r "::$BITLOOM_DOS_READ_ONLY"
 fi
 before=
 if [ -n "${BITLOOM_DOS_ESP_LEFT_SET:-}" ]; then
-    # mov esp, 0x1234FFFE; mov ax, 4C00h; int 21h
-    printf '\x66\xbc\xfe\xff\x34\x12\xb8\x00\x4c\xcd\x21' >"$work/SETESP.COM"
+    write_esp_setter "$work/SETESP.COM"
     mcopy -i "$work/a.img" "$work/SETESP.COM" ::SETESP.COM
     before='A:\\SETESP.COM\r\n'
 fi
@@ -85,9 +80,8 @@ fi
 {
     printf '@ECHO OFF\r\nB:\r\n'"$before"
     printf '%s %s > A:\\CONSOLE.TXT\r\n' "$launch" "$*"
-    printf 'IF ERRORLEVEL 2 GOTO two\r\nIF ERRORLEVEL 1 GOTO one\r\nECHO 0 > A:\\STATUS.TXT\r\nGOTO end\r\n'
-    printf ':two\r\nECHO 2 > A:\\STATUS.TXT\r\nGOTO end\r\n:one\r\nECHO 1 > A:\\STATUS.TXT\r\n'
-    printf ':end\r\nA:\\QUIT.COM\r\n'
+    status_lines 'A:\STATUS.TXT'
+    printf 'A:\\QUIT.COM\r\n'
 } >"$work/AUTOEXEC.BAT"
 mcopy -o -i "$work/a.img" "$work/AUTOEXEC.BAT" ::AUTOEXEC.BAT
 
@@ -104,17 +98,12 @@ if [ "$status" -eq 124 ]; then
     exit 124
 fi
 
-damage=$({ fsck.fat -n "$data" 2>&1 || true; } | awk '
-    /^fsck\.fat / || /^Leaving filesystem unchanged/ || /: [0-9]+ files, / || /^$/ { next }
-    { print }')
+damage=$(image_damage "$data" 0)
 if [ -n "$damage" ]; then
     printf 'freedos-run: fsck.fat finds the data floppy damaged:\n%s\n' "$damage" >&2
     exit 126
 fi
-find "$folder" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
-mdel -i "$data" ::FILLER.BIN 2>/dev/null || true
-mattrib -i "$data" -r "::*" 2>/dev/null || true
-mcopy -s -i "$data" -n "::*" "$folder/" 2>/dev/null || true
+copy_back "$data" "$folder"
 
 mtype -i "$work/a.img" ::CONSOLE.TXT 2>/dev/null || true
 rc=$(mtype -i "$work/a.img" ::STATUS.TXT 2>/dev/null | tr -dc 0-9) || true

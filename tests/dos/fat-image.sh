@@ -1,0 +1,55 @@
+# Sourced by the DOS runners: the FAT-image steps and batch lines they share.
+
+# Fills the FAT image IMAGE with a file FILLER.BIN until COUNT clusters are free; SCRATCH is a
+# folder for the filler on its way in.
+fill_image() {
+    local image=$1 count=$2 scratch=$3 cluster free filler
+    cluster=$(minfo -i "$image" :: |
+        awk '/^sector size:/ { s = $3 } /^cluster size:/ { c = $3 } END { print c * s }')
+    free=$(mdir -i "$image" :: | awk '/bytes free/ { gsub(/[^0-9]/, ""); print }')
+    filler=$((free - count * cluster))
+    if [ "$filler" -gt 0 ]; then
+        head -c "$filler" /dev/zero >"$scratch/FILLER.BIN"
+        mcopy -i "$image" "$scratch/FILLER.BIN" ::FILLER.BIN
+        rm "$scratch/FILLER.BIN"
+    fi
+}
+
+# Prints what fsck.fat finds wrong with IMAGE, each finding after the path it is about;
+# nothing when the image is sound. With DOSBOX_LOSSES=1 the space that DOSBox 0.74's own FAT
+# driver loses is set aside: a create over a file that had clusters leaves them allocated
+# ("Reclaimed ... unused clusters", or a size that disagrees with the cluster chain), and so
+# does a write that runs out of room ("File size is ...", "Truncating file ..."). Anything
+# else, such as a duplicate directory entry, is damage.
+image_damage() {
+    local image=$1 dosbox_losses=$2
+    { fsck.fat -n "$image" 2>&1 || true; } | awk -v losses="$dosbox_losses" '
+        /^fsck\.fat / || /^Leaving filesystem unchanged/ || /: [0-9]+ files, / || /^$/ { next }
+        /^\// { path = $0; next }
+        losses && (/File size is .* cluster chain length is/ || /Truncating file to/ ||
+                   /^Reclaimed [0-9]+ unused clusters/) { next }
+        { if (path != "") { print path; path = "" } print }'
+}
+
+# Empties FOLDER and copies the files of IMAGE into it, all but the filler.
+copy_back() {
+    local image=$1 folder=$2
+    find "$folder" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
+    mdel -i "$image" ::FILLER.BIN 2>/dev/null || true
+    mattrib -i "$image" -r "::*" 2>/dev/null || true
+    mcopy -s -i "$image" -n "::*" "$folder/" 2>/dev/null || true
+}
+
+# Prints the batch lines that record the exit code of the command before them in the file
+# STATUS: 0, 1, or 2 for anything higher, as ERRORLEVEL tells it.
+status_lines() {
+    local status=$1
+    printf 'IF ERRORLEVEL 2 GOTO two\r\nIF ERRORLEVEL 1 GOTO one\r\nECHO 0 > %s\r\nGOTO end\r\n' "$status"
+    printf ':two\r\nECHO 2 > %s\r\nGOTO end\r\n:one\r\nECHO 1 > %s\r\n:end\r\n' "$status" "$status"
+}
+
+# Writes a DOS program that leaves ESP = 0x1234FFFE and ends:
+# mov esp, 0x1234FFFE; mov ax, 4C00h; int 21h
+write_esp_setter() {
+    printf '\x66\xbc\xfe\xff\x34\x12\xb8\x00\x4c\xcd\x21' >"$1"
+}
