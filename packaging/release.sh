@@ -13,8 +13,10 @@
 # in (uncommitted changes are not included), with git archive; the second takes a source
 # archive made that way, and gives the same release. Either way the three builds are made
 # from the unpacked source archive, so two runs, in any folders and under any umask, give
-# the same files to the byte. Needs git (for the first), cmake, g++, g++-multilib, the
-# MinGW-w64 compiler, groff, gzip, python3 and dpkg-dev.
+# the same files to the byte, run by any user: cpack records the owner of every entry as it
+# finds it on disk, so a user other than root packs under fakeroot, and every entry is owned
+# by root. Needs git (for the first), cmake, g++, g++-multilib, the MinGW-w64 compiler, groff,
+# gzip, python3, dpkg-dev and, for a user other than root, fakeroot.
 set -euo pipefail
 export LC_ALL=C
 
@@ -62,9 +64,14 @@ cmake -S "$tree" -B "$work/build-windows" -DBITLOOM_TESTS=OFF \
 python3 "$tree/packaging/sources-zip.py" "$source_archive" "$work/SOURCES.ZIP"
 cmake -S "$tree" -B "$work/build-dos" -DBITLOOM_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/dos.cmake" -DBITLOOM_SOURCES_ZIP="$work/SOURCES.ZIP" >/dev/null
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v fakeroot >/dev/null || fail "a user other than root needs fakeroot"
+    as_root=(fakeroot)
+fi
 for build in build build-windows build-dos; do
     cmake --build "$work/$build" -j2 >/dev/null
-    (cd "$work/$build" && cpack >/dev/null)
+    (cd "$work/$build" && "${as_root[@]}" cpack >/dev/null)
 done
 cp "$work"/build/bitloom-"$version"-Linux.tar.gz "$work"/build/bitloom_"$version"-*_amd64.deb \
     "$work"/build-windows/bitloom-"$version"-windows-x86_64.zip \
