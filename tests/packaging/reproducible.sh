@@ -2,9 +2,10 @@
 # Makes the release of the committed sources three times with packaging/release.sh, each in
 # a folder of its own and under another umask: from this checkout under umask 027, from it
 # again under 022 while working in an unrelated folder, and from the first run's source
-# archive under 077. Checks that the three folders hold the same six files, byte for byte,
-# that SHA256SUMS checks, and that lintian finds nothing in the Debian package.
-# Usage: reproducible.sh   (needs what release.sh needs, and lintian)
+# archive under 077, unpacked and run as a user other than root when this is root. Checks
+# that the three folders hold the same six files, byte for byte, with fixed modes, that
+# SHA256SUMS checks, and that lintian finds nothing in the Debian package.
+# Usage: reproducible.sh   (needs what release.sh needs, fakeroot, runuser and lintian)
 set -euo pipefail
 
 source=$(realpath "$(dirname "$0")/../..")
@@ -18,8 +19,21 @@ mkdir -p "$work/elsewhere/entirely"
 (cd "$work/elsewhere/entirely" && umask 022 && "$release" "$work/two" >/dev/null 2>&1) ||
     fail "the second release failed"
 archive=$(find "$work/one" -name 'bitloom-[0-9]*.tar.gz' ! -name '*-Linux.tar.gz')
-(umask 077 && "$release" --from "$archive" "$work/three" >/dev/null 2>&1) ||
-    fail "the release from the source archive failed"
+# As a downloader would: the source archive unpacked, and its own release.sh run on it, by
+# another user where this one is root.
+other=()
+if [ "$(id -u)" -eq 0 ]; then
+    other=(runuser -u nobody -- env HOME="$work/third")
+fi
+mkdir "$work/third"
+cp "$archive" "$work/third/"
+tar -xzf "$archive" -C "$work/third"
+chmod 755 "$work"
+[ ${#other[@]} -eq 0 ] || chown -R nobody "$work/third"
+(cd "$work/third" && umask 077 && "${other[@]}" env TMPDIR="$work/third" \
+    "./$(basename "$archive" .tar.gz)/packaging/release.sh" --from "$(basename "$archive")" \
+    "$work/third/out" >/dev/null 2>&1) || fail "the release from the source archive failed"
+mv "$work/third/out" "$work/three"
 
 version=$(basename "$archive" .tar.gz)
 version=${version#bitloom-}
