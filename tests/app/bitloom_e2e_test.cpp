@@ -62,6 +62,8 @@ enum class Setup {
     // the size of every file the program writes.
     room_for_one_cluster,
     room_for_two_clusters,
+    // DOS only: a fresh folder on a FAT floppy image with no cluster free at all.
+    no_room,
     // A FIFO with no reader or writer in place of a file.
     listing_is_fifo,
     scratch_is_fifo,
@@ -108,6 +110,9 @@ const Where kStdinOnLinuxOnly{kLinux, "/dev/stdin is a Linux path"};
 const Where kTabsOnDosOnly{kDos, "only a DOS command tail is split into words by the program"};
 const Where kKernelOnly{kFreeDos, "DOSBox 0.74 creates over a read-only file, cannot "
                                   "write-protect a mount and never raises a critical error"};
+const Where kFullDiskOnKernelOnly{kFreeDos,
+                                  "DOSBox 0.74 reports a write into an empty file on a FAT image "
+                                  "with no free cluster as done, and damages the image"};
 const Where kDosBoxVersionOnly{kDosBox, "DOSBox's VER SET makes it report another DOS version"};
 const Where kDosOnly{kDos, "a DOS program's start-up"};
 const Where kProcessorInDosBoxXOnly{kDosBoxX,
@@ -366,6 +371,9 @@ const Case kCases[] = {
     {"ScratchRunsOutOfRoom", raw(kScratchOverACluster), kInputArgument, Setup::room_for_one_cluster,
      kScratchFailure, 1, kEmpty, bytes(reference_reversal(kScratchOverACluster).substr(0, 2048)),
      kRoomNotUnderWine},
+    // A disk with no room at all takes no byte of the copy, and says so.
+    {"ScratchOnAFullDisk", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::no_room,
+     kScratchFailure, 1, kEmpty, kEmpty, kFullDiskOnKernelOnly},
     {"SixteenPixelsWide", from_fixture("wide-imagemagick.bmp"), kInputArgument,
      Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
     {"SignatureOnly", raw("BM"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty,
@@ -535,7 +543,7 @@ void replace_by_fifo(const fs::path &path) {
 
 void prepare(const fs::path &folder, const Case &c) {
     const bool fresh = c.setup == Setup::fresh_folder || c.setup == Setup::room_for_one_cluster ||
-                       c.setup == Setup::room_for_two_clusters;
+                       c.setup == Setup::room_for_two_clusters || c.setup == Setup::no_room;
     if (!fresh) {
         write_file(folder / "sprite.txt", kPriorListing);
         write_file(folder / "sprite.tmp", kPriorScratch);
@@ -722,6 +730,7 @@ struct DosSetting {
 const DosSetting kDosSettings[] = {
     {Setup::room_for_one_cluster, "BITLOOM_DOS_FREE_CLUSTERS", "1"},
     {Setup::room_for_two_clusters, "BITLOOM_DOS_FREE_CLUSTERS", "2"},
+    {Setup::no_room, "BITLOOM_DOS_FREE_CLUSTERS", "0"},
     {Setup::listing_read_only_attribute, "BITLOOM_DOS_READ_ONLY", "SPRITE.TXT"},
     {Setup::disk_write_protected, "BITLOOM_DOS_WRITE_PROTECTED", "1"},
     {Setup::dos_version_2_11, "BITLOOM_DOS_VERSION", "2 11"},
