@@ -77,24 +77,8 @@ void empty_listing() {
     }
 }
 
-// The header fields read after the copy, the room they leave for the rows, and whether the
-// copy is complete.
-struct ScratchCopy {
-    bool written;
-    Field width;
-    Field height;
-    platform::FileOffset pixel_bytes;
-};
-
-// A header too short to hold the width and height is no sprite header either.
-bool is_sprite_header(const ScratchCopy &copy) {
-    return field_is(copy.width, kSpriteWidth) && copy.height.present;
-}
-
 int report_listing_result(ListingResult result) {
     switch (result) {
-    case ListingResult::rows_missing:
-        return report_failure(kInvalidFormat);
     case ListingResult::scratch_unreadable:
         return report_scratch_failure();
     case ListingResult::write_failed:
@@ -105,16 +89,16 @@ int report_listing_result(ListingResult result) {
     return report(kSuccess, kExitSuccess);
 }
 
-// Reads the rows back from the scratch file into a new listing. The listing is closed
-// before success is reported, so that a write that fails late is not reported as success.
-int write_sprite_listing(const ScratchCopy &copy, platform::Buffer buffer) {
+// Reads the rows back from the scratch file into a new listing and reports the outcome. The
+// listing is closed before success is reported, so that a write that fails late is not
+// reported as success.
+int write_and_report_listing(const SpriteRows &rows, platform::Buffer buffer) {
     const InputFile scratch = platform::open_for_reading(kScratchName);
     if (!platform::is_open(scratch)) {
         return report_scratch_failure();
     }
     const OutputFile listing = platform::create_for_writing(kListingName);
-    ListingResult result =
-        write_listing(scratch, listing, {copy.height.value, copy.pixel_bytes}, buffer);
+    ListingResult result = write_listing(scratch, listing, rows, buffer);
     if (result == ListingResult::complete && !platform::close_file(listing)) {
         result = ListingResult::write_failed;
     }
@@ -124,25 +108,18 @@ int write_sprite_listing(const ScratchCopy &copy, platform::Buffer buffer) {
     return report_listing_result(result);
 }
 
-// Copies the bitmap, `length` bytes long, word-reversed into a new scratch file, then reads the
-// header fields and closes both files. Not written when the scratch file cannot be created or
-// written whole.
-ScratchCopy write_scratch_file(InputFile bitmap, platform::FileOffset length,
-                               platform::Buffer buffer) {
+// Copies the bitmap, `length` bytes long, word-reversed into a new scratch file and closes
+// both files. False when the scratch file cannot be created or written whole.
+bool write_scratch_file(InputFile bitmap, platform::FileOffset length, platform::Buffer buffer) {
     const OutputFile scratch = platform::create_for_writing(kScratchName);
     if (!platform::is_open(scratch)) {
-        return {false, {false, 0}, {false, 0}, 0};
+        return false;
     }
-    const bool copied = write_word_reversed(bitmap, scratch, buffer);
-    const Field width = read_width(bitmap);
-    const Field height = read_height(bitmap);
-    const LongField data_offset = read_data_offset(bitmap);
-    const platform::FileOffset pixel_bytes =
-        data_offset.present ? pixel_data_length(length, data_offset.value) : 0;
+    const bool copied = write_word_reversed(bitmap, length, scratch, buffer);
     // Closing the scratch file is the last chance for a full disk to show.
     const bool stored = platform::close_file(scratch);
     platform::close_file(bitmap);
-    return {copied && stored, width, height, pixel_bytes};
+    return copied && stored;
 }
 
 } // namespace
@@ -161,19 +138,22 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
         return report_failure(kErrorOpening);
     }
     empty_listing();
-    if (!field_is(read_signature(bitmap), kBitmapSignature)) {
+    const BitmapHeader header = read_header(bitmap);
+    if (!has_signature(header)) {
         return report_failure(kInvalidFormat);
     }
     platform::Block block;
     const platform::Buffer buffer{block, sizeof block};
-    const ScratchCopy copy = write_scratch_file(bitmap, length, buffer);
-    if (!copy.written) {
+    if (!write_scratch_file(bitmap, length, buffer)) {
         return report_scratch_failure();
     }
-    if (!is_sprite_header(copy)) {
+    // Only now is the layout judged, so that any bitmap with the right signature leaves its
+    // scratch copy behind, whatever else is wrong with it.
+    const SpriteLayout layout = sprite_layout(header, length);
+    if (!layout.is_sprite) {
         return report_failure(kInvalidFormat);
     }
-    return write_sprite_listing(copy, buffer);
+    return write_and_report_listing(layout.rows, buffer);
 }
 
 } // namespace bitloom

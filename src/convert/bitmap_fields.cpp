@@ -4,55 +4,96 @@ namespace bitloom {
 
 namespace {
 
+using platform::FileOffset;
+
+// The fields of the file header (14 bytes) and of the Windows info header that follows it.
+constexpr std::size_t kDataOffsetField = 10;
+constexpr std::size_t kInfoSizeField = 14;
+constexpr std::size_t kWidthField = 18;
+constexpr std::size_t kHeightField = 22;
+constexpr std::size_t kPlanesField = 26;
+constexpr std::size_t kBitsPerPixelField = 28;
+constexpr std::size_t kCompressionField = 30;
+constexpr std::size_t kColoursUsedField = 46;
+
+constexpr std::uint32_t kFileHeaderSize = 14;
+// The smallest Windows info header; the OS/2 one of 12 bytes has its fields elsewhere.
+constexpr std::uint32_t kSmallestInfoHeader = 40;
+constexpr std::uint32_t kSpriteWidth = 8;
+constexpr std::uint32_t kPlanes = 1;
+constexpr std::uint32_t kBitsPerPixel = 1;
+constexpr std::uint32_t kUncompressed = 0;
+// A 1-bit pixel indexes two colours; a colours-used field of 0 means all of them.
+constexpr std::uint32_t kMostColours = 2;
+constexpr std::uint32_t kColourEntryBytes = 4;
 constexpr unsigned kWordBits = 16;
+
+std::uint32_t u16_at(const BitmapHeader &header, std::size_t offset) {
+    return word_from_bytes(header.bytes[offset], header.bytes[offset + 1]);
+}
+
+std::uint32_t u32_at(const BitmapHeader &header, std::size_t offset) {
+    return u16_at(header, offset) | u16_at(header, offset + kWordSize) << kWordBits;
+}
+
+// The colour-table entries the header declares, or 0 when it declares more than a 1-bit
+// pixel can index.
+std::uint32_t colour_entries(const BitmapHeader &header) {
+    const std::uint32_t used = u32_at(header, kColoursUsedField);
+    if (used > kMostColours) {
+        return 0;
+    }
+    return used == 0 ? kMostColours : used;
+}
+
+// The fields alone; where the rows lie is checked against the length. A height is a signed
+// field, so a top-down (negative) one is far above the tallest sprite as an unsigned value.
+bool has_sprite_fields(const BitmapHeader &header) {
+    return header.length == kHeaderBytes && u32_at(header, kInfoSizeField) >= kSmallestInfoHeader &&
+           u32_at(header, kWidthField) == kSpriteWidth &&
+           u32_at(header, kHeightField) <= static_cast<std::uint32_t>(kTallestSprite) &&
+           u16_at(header, kPlanesField) == kPlanes &&
+           u16_at(header, kBitsPerPixelField) == kBitsPerPixel &&
+           u32_at(header, kCompressionField) == kUncompressed && colour_entries(header) != 0;
+}
 
 } // namespace
 
-bool read_at(platform::InputFile file, platform::FileOffset offset, unsigned char *bytes,
-             std::size_t size) {
+bool read_at(platform::InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size) {
     return platform::seek_to(file, offset) && platform::read_bytes(file, bytes, size) == size;
 }
 
-Field read_word_at(platform::InputFile file, platform::FileOffset offset) {
-    unsigned char bytes[kWordSize] = {};
-    if (!read_at(file, offset, bytes, kWordSize)) {
-        return {false, 0};
+BitmapHeader read_header(platform::InputFile bitmap) {
+    BitmapHeader header{{}, 0};
+    if (platform::seek_to(bitmap, 0)) {
+        header.length = platform::read_bytes(bitmap, header.bytes, kHeaderBytes);
     }
-    return {true, word_from_bytes(bytes[0], bytes[1])};
+    return header;
 }
 
-Field read_signature(platform::InputFile bitmap) {
-    return read_word_at(bitmap, 0);
+bool has_signature(const BitmapHeader &header) {
+    return header.length >= kWordSize && u16_at(header, 0) == kBitmapSignature;
 }
 
-Field read_width(platform::InputFile bitmap) {
-    return read_word_at(bitmap, kWidthOffset);
-}
-
-Field read_height(platform::InputFile bitmap) {
-    return read_word_at(bitmap, kHeightOffset);
-}
-
-LongField read_data_offset(platform::InputFile bitmap) {
-    unsigned char bytes[2 * kWordSize] = {};
-    if (!read_at(bitmap, kDataOffsetOffset, bytes, sizeof bytes)) {
-        return {false, 0};
+// The header size and the data offset are unsigned 32-bit fields and a DOS position is a
+// signed 32-bit one, so the bounds are compared as 64-bit values, where no sum can wrap.
+SpriteLayout sprite_layout(const BitmapHeader &header, FileOffset length) {
+    constexpr SpriteLayout kNoSprite{false, {0, 0}};
+    if (length < 0 || !has_sprite_fields(header)) {
+        return kNoSprite;
     }
-    const std::uint32_t high = word_from_bytes(bytes[2], bytes[3]);
-    return {true, high << kWordBits | word_from_bytes(bytes[0], bytes[1])};
-}
-
-// The offset may be anything up to 0xFFFFFFFF and DOS positions are signed 32-bit, so the
-// two are compared as 64-bit values and only a difference that cannot be negative is formed.
-platform::FileOffset pixel_data_length(platform::FileOffset length, std::uint32_t data_offset) {
-    if (length < 0 || std::uint64_t{data_offset} >= static_cast<std::uint64_t>(length)) {
-        return 0;
+    const std::uint64_t table_end = std::uint64_t{kFileHeaderSize} +
+                                    u32_at(header, kInfoSizeField) +
+                                    std::uint64_t{kColourEntryBytes} * colour_entries(header);
+    const std::uint64_t data_offset = u32_at(header, kDataOffsetField);
+    const auto rows = static_cast<std::int32_t>(u32_at(header, kHeightField));
+    // At most kTallestSprite rows, so their bytes fit any size_t.
+    const std::uint64_t rows_end = data_offset + kRowBytes * static_cast<std::size_t>(rows);
+    const auto file_end = static_cast<std::uint64_t>(length);
+    if (data_offset < table_end || rows_end > file_end || ((file_end - rows_end) & 1U) != 0) {
+        return kNoSprite;
     }
-    return length - static_cast<platform::FileOffset>(data_offset);
-}
-
-bool field_is(const Field &field, std::uint16_t value) {
-    return field.present && field.value == value;
+    return {true, {rows, static_cast<FileOffset>(file_end - rows_end)}};
 }
 
 } // namespace bitloom

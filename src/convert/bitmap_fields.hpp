@@ -7,27 +7,35 @@
 
 namespace bitloom {
 
-// The bitmap header fields the converter reads. Width and height are 32-bit fields in the
-// header, but only their low 16 bits decide anything. The pixel-data offset only bounds the
-// rows: they are always taken from the end of the file.
 inline constexpr std::uint16_t kBitmapSignature = 0x4D42; // "BM" read little-endian
-inline constexpr platform::FileOffset kDataOffsetOffset = 10;
-inline constexpr platform::FileOffset kWidthOffset = 18;
-inline constexpr platform::FileOffset kHeightOffset = 22;
-inline constexpr std::uint16_t kSpriteWidth = 8;
-// Every field, and every unit the scratch file reverses, is a 16-bit word of two bytes.
+// The file header and the info header up to its colours-used field: every field that decides
+// whether a bitmap is a sprite lies in these first bytes, so the header is read in one go.
+inline constexpr std::size_t kHeaderBytes = 50;
+// The tallest sprite the listing format has ever listed: twice its height is the largest row
+// limit a signed 16-bit count holds.
+inline constexpr std::int32_t kTallestSprite = 16383;
+// Every stored row of a sprite: one pixel byte and three bytes of padding.
+inline constexpr std::size_t kRowBytes = 4;
+// The unit the scratch file reverses: two bytes, kept in their order.
 inline constexpr std::size_t kWordSize = 2;
 
-// A 16-bit field as read from a file: present only when both of its bytes could be read.
-struct Field {
-    bool present;
-    std::uint16_t value;
+// The start of a bitmap as read: `length` of the header bytes are there.
+struct BitmapHeader {
+    unsigned char bytes[kHeaderBytes];
+    std::size_t length;
 };
 
-// A 32-bit field, present only when all four of its bytes could be read.
-struct LongField {
-    bool present;
-    std::uint32_t value;
+// Where the rows of a sprite lie. `count` rows of kRowBytes end `after_rows` bytes before the
+// end of the file, the top row last; whatever follows them (a colour profile) is no row.
+struct SpriteRows {
+    std::int32_t count;
+    platform::FileOffset after_rows;
+};
+
+// What the header and the length say: a sprite and its rows, or not a sprite at all.
+struct SpriteLayout {
+    bool is_sprite;
+    SpriteRows rows;
 };
 
 // The 16-bit value of a little-endian byte pair. Inline, since the listing makes one per line.
@@ -41,23 +49,19 @@ inline std::uint16_t word_from_bytes(unsigned char low, unsigned char high) {
 bool read_at(platform::InputFile file, platform::FileOffset offset, unsigned char *bytes,
              std::size_t size);
 
-// A 16-bit little-endian word from an absolute offset.
-Field read_word_at(platform::InputFile file, platform::FileOffset offset);
+// As many of the header bytes as the file holds, in one read from its start.
+BitmapHeader read_header(platform::InputFile bitmap);
 
-// The signature at the start of the file.
-Field read_signature(platform::InputFile bitmap);
+// Whether the file starts with the bitmap signature.
+bool has_signature(const BitmapHeader &header);
 
-Field read_width(platform::InputFile bitmap);
-Field read_height(platform::InputFile bitmap);
-// The unsigned 32-bit little-endian offset of the pixel data from the start of the file.
-LongField read_data_offset(platform::InputFile bitmap);
-
-// The bytes from the pixel-data offset to the end of a bitmap `length` bytes long: the most
-// the rows can take. None when the offset lies at or beyond the end.
-platform::FileOffset pixel_data_length(platform::FileOffset length, std::uint32_t data_offset);
-
-// Whether a field is present and holds `value`.
-bool field_is(const Field &field, std::uint16_t value);
+// The one layout the listing is made from: an uncompressed, bottom-up bitmap with a Windows
+// info header, one plane of 1 bit per pixel, 8 pixels wide, 0 to kTallestSprite rows high,
+// a colour table of at most two entries, and its rows starting at the pixel-data offset,
+// past that table. The rows run to the end of the file or are followed by an even number of
+// bytes, so that the scratch file's words still pair each pixel byte with its first padding
+// byte. A bitmap `length` bytes long that is anything else is no sprite.
+SpriteLayout sprite_layout(const BitmapHeader &header, platform::FileOffset length);
 
 // Reinterprets a 16-bit pattern as two's complement, the same on every compiler. Inline,
 // since the listing tests one row word per line.

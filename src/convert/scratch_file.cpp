@@ -41,9 +41,8 @@ bool copy_block_reversed(platform::InputFile bitmap, platform::OutputFile scratc
 
 } // namespace
 
-bool write_word_reversed(platform::InputFile bitmap, platform::OutputFile scratch,
-                         platform::Buffer buffer) {
-    const FileOffset length = platform::file_length(bitmap);
+bool write_word_reversed(platform::InputFile bitmap, FileOffset length,
+                         platform::OutputFile scratch, platform::Buffer buffer) {
     if (length < 0) {
         return false;
     }

@@ -28,15 +28,9 @@ constexpr std::uint16_t kPixelMask = 0x00FF;
 // cancelled and leaves the eight pixel digits alone, while 0x80 to 0xFE show as that byte
 // plus one above them.
 constexpr std::uint16_t kNegativeCorrection = 0x0100;
-// Each stored row is 4 bytes; its row word is the middle pair once the words are reversed.
+// A stored row [pixel byte, padding 1, padding 2, padding 3] is [padding 2, padding 3, pixel
+// byte, padding 1] once its two words are reversed: the row word is its second word.
 constexpr std::size_t kFirstRowWord = 2;
-constexpr std::size_t kRowStride = 4;
-
-// Row i of the listing (0 at the top) has its word at scratch offset 4 * i + 2, so the words
-// of the first `lines` rows end at scratch offset 4 * lines.
-FileOffset rows_end(std::int32_t lines) {
-    return static_cast<FileOffset>(kRowStride) * lines;
-}
 
 unsigned digit_count(std::uint16_t value) {
     unsigned count = kMinDigits;
@@ -84,13 +78,13 @@ inline void finish_line(ListingLine &line, std::uint16_t row_word) {
     line.length = length + kLineEndLength;
 }
 
-// Writes the lines of the row words in the first `size` bytes of a block that starts at a
-// multiple of 4 in the scratch file. Each line goes to the system as soon as it is made, in
+// Writes the lines of the row words in the first `size` bytes of a block that starts at the
+// beginning of a row in the scratch file. Each line goes to the system as soon as it is made, in
 // a write of its own: a full disk then shows at the line it stops, and no finished line is
 // left waiting in a buffer whose late failure could pass unseen.
 bool write_rows(platform::OutputFile listing, const unsigned char *block, std::size_t size) {
     ListingLine line = line_with_prefix();
-    for (std::size_t at = kFirstRowWord; at < size; at += kRowStride) {
+    for (std::size_t at = kFirstRowWord; at < size; at += kRowBytes) {
         finish_line(line, word_from_bytes(block[at], block[at + 1]));
         const auto *bytes = reinterpret_cast<const unsigned char *>(line.text);
         if (platform::write_bytes(listing, bytes, line.length) != line.length) {
@@ -101,19 +95,6 @@ bool write_rows(platform::OutputFile listing, const unsigned char *block, std::s
 }
 
 } // namespace
-
-std::int32_t doubled_height(std::uint16_t height) {
-    return to_signed16(static_cast<std::uint16_t>(height << 1));
-}
-
-std::int32_t line_count(std::uint16_t height) {
-    const std::int32_t limit = doubled_height(height);
-    return limit > 0 ? limit / 2 : 0;
-}
-
-bool rows_fit(FileOffset room, std::int32_t lines) {
-    return rows_end(lines) <= room;
-}
 
 std::uint16_t row_value(std::uint16_t row_word) {
     auto value = static_cast<std::uint16_t>(row_word ^ kPixelMask);
@@ -130,21 +111,17 @@ ListingLine listing_line(std::uint16_t row_word) {
 }
 
 ListingResult write_listing(platform::InputFile scratch, platform::OutputFile listing,
-                            RowBounds rows, platform::Buffer buffer) {
-    const std::int32_t lines = line_count(rows.height);
+                            const SpriteRows &rows, platform::Buffer buffer) {
     const FileOffset length = platform::file_length(scratch);
-    if (length < 0) {
+    const FileOffset end = rows.after_rows + static_cast<FileOffset>(kRowBytes) * rows.count;
+    if (length < end) {
         return ListingResult::scratch_unreadable;
-    }
-    if (!rows_fit(length < rows.pixel_bytes ? length : rows.pixel_bytes, lines)) {
-        return ListingResult::rows_missing;
     }
     if (!platform::is_open(listing)) {
         return ListingResult::write_failed;
     }
-    const FileOffset end = rows_end(lines);
     const auto block_length = static_cast<FileOffset>(buffer.size);
-    for (FileOffset start = 0; start < end; start += block_length) {
+    for (FileOffset start = rows.after_rows; start < end; start += block_length) {
         const auto size =
             static_cast<std::size_t>(end - start < block_length ? end - start : block_length);
         if (!read_at(scratch, start, buffer.bytes, size)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/bitmap_fields.hpp"
 #include "platform/platform.hpp"
 
 #include <cstddef>
@@ -9,8 +10,7 @@ namespace bitloom {
 
 enum class ListingResult {
     complete,
-    rows_missing,       // the height claims rows that the pixel data does not hold
-    scratch_unreadable, // the scratch file could not be measured or read back
+    scratch_unreadable, // the scratch file could not be measured, or read back whole
     write_failed,       // the listing could not be created or written
 };
 
@@ -22,17 +22,6 @@ struct ListingLine {
     std::size_t length;
 };
 
-// The row limit: twice the height, doubled in 16 bits as the listing format has always done
-// and taken as signed. Heights from 16384 to 32767 wrap to a negative limit, heights below
-// -16384 to a positive one.
-std::int32_t doubled_height(std::uint16_t height);
-
-// The number of listing lines a height gives: half the row limit, none when it is not above 0.
-std::int32_t line_count(std::uint16_t height);
-
-// Whether the row words of `lines` rows fit in `room` bytes: 4 bytes per row.
-bool rows_fit(platform::FileOffset room, std::int32_t lines);
-
 // The value a row word is written as: its pixel bits inverted, so that a 1 marks colour
 // index 0.
 std::uint16_t row_value(std::uint16_t row_word);
@@ -41,17 +30,12 @@ std::uint16_t row_value(std::uint16_t row_word);
 // and never cut, between the line's prefix and its CR LF.
 ListingLine listing_line(std::uint16_t row_word);
 
-// What decides the rows of a listing: the height field, and the length of the pixel data,
-// from the data offset to the end of the bitmap, that they must lie in.
-struct RowBounds {
-    std::uint16_t height;
-    platform::FileOffset pixel_bytes;
-};
-
-// Reads the row words back from the scratch file, a block at a time through `buffer`, and
-// writes one line per row, top row first, each straight to the file as it is made. Nothing
-// is written unless all rows lie inside the scratch file and inside the pixel data.
+// Reads the row words of `rows` back from the scratch file, the word-reversed copy of the
+// bitmap, a block at a time through `buffer`, and writes one line per row, top row first,
+// each straight to the file as it is made. In that copy the bytes that followed the rows
+// come first, so the rows start `rows.after_rows` bytes in. Nothing is written unless the
+// scratch file holds all of them.
 ListingResult write_listing(platform::InputFile scratch, platform::OutputFile listing,
-                            RowBounds rows, platform::Buffer buffer);
+                            const SpriteRows &rows, platform::Buffer buffer);
 
 } // namespace bitloom

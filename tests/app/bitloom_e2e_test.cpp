@@ -233,10 +233,19 @@ const std::string kTallestSprite = sprite_bitmap(tallest_rows());
 const std::string kTallestListing =
     "\t.db %11111110\r\n" + repeated("\t.db %11000011\r\n", 16381) + "\t.db %01111111\r\n";
 
-// A height of 40000 lists 7232 rows (the height table), so that the bitmap of 160,062 bytes
-// has blocks beyond every 16-bit position; each row's pixels are its number.
-constexpr std::size_t kRowsOf40000 = 40000;
-constexpr std::size_t kLinesOf40000 = 7232;
+// Bytes that no row holds, each unlike its neighbours, so that a listing that took any of
+// them for a row, or paired them wrongly, shows.
+std::string bytes_after_the_rows(std::size_t count) {
+    std::string out(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = static_cast<char>(0x11 + i * 7);
+    }
+    return out;
+}
+// The tallest sprite followed by about 100,000 such bytes: its rows lie beyond 128 KiB in the
+// scratch copy, so every DOS position they are read from needs more than 17 bits.
+const std::string kTallestSpriteBeforeManyBytes = kTallestSprite + bytes_after_the_rows(100000);
+// A height of 40000, with all of its rows, each row's pixels its number.
 std::vector<StoredRow> numbered_rows(std::size_t count) {
     std::vector<StoredRow> rows(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -244,17 +253,7 @@ std::vector<StoredRow> numbered_rows(std::size_t count) {
     }
     return rows;
 }
-std::string numbered_listing(std::size_t lines) {
-    std::string out;
-    for (std::size_t i = 0; i < lines; ++i) {
-        out += "\t.db %";
-        for (int bit = 7; bit >= 0; --bit) {
-            out += ((i >> bit) & 1U) != 0 ? '0' : '1';
-        }
-        out += "\r\n";
-    }
-    return out;
-}
+const std::string kHeightOf40000 = sprite_bitmap(numbered_rows(40000));
 
 const std::vector<std::string> kNoArguments{};
 const std::vector<std::string> kInputArgument{kInputName};
@@ -287,6 +286,7 @@ std::string cut(const std::string &bitmap, std::size_t bytes) {
     return bitmap.substr(0, bitmap.size() - bytes);
 }
 const std::string kVersion5Bitmap = sprite_bitmap_with_info(kEightRows, 124, 8);
+const std::string kEightRowsBitmap = sprite_bitmap(kEightRows);
 // Not representable in any single-byte code page.
 constexpr char kTooOld[] = "Bitloom needs a 386 and DOS 3.3 or later.\n";
 constexpr char kUnicodeName[] = "\xE7\xB2\xBE\xE7\x81\xB5 \xC3\xA9.bmp";
@@ -395,12 +395,43 @@ const Case kCases[] = {
      Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
     {"RowsEndOneByteShort", raw(cut(sprite_bitmap(kEightRows), 1)), kInputArgument,
      Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"DataOffsetPastTheEnd", raw(with_data_offset(sprite_bitmap(kEightRows), 0xFFFFFFF0)),
+    {"DataOffsetPastTheEnd", raw(with_u32(kEightRowsBitmap, kDataOffsetField, 0xFFFFFFF0)),
      kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
     {"Version5HeaderCutByARow", raw(cut(kVersion5Bitmap, 4)), kInputArgument, Setup::prior_outputs,
      kInvalidFormat, 1, kEmpty, kReversed},
     {"Version5HeaderWithHeight30", raw(sprite_bitmap_with_info(kEightRows, 124, 30)),
      kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    // Only the one layout the listing is made from converts; anything else is refused after
+    // the scratch copy, like a wrong width. The most obvious command makes 24 bits per pixel
+    // of a drawing and 8 of a grey picture.
+    {"ObviousConvertOfADrawing", from_fixture("checker-imagemagick-rgb.bmp"), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"ObviousConvertOfAGreyPicture", from_fixture("checker-imagemagick-grey.bmp"), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"FourBitsPerPixel", raw(with_u16(kEightRowsBitmap, kBitsPerPixelField, 4)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"TwoPlanes", raw(with_u16(kEightRowsBitmap, kPlanesField, 2)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"RunLengthCompressed", raw(with_u32(kEightRowsBitmap, kCompressionField, 1)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"BitFieldsCompressed", raw(with_u32(kEightRowsBitmap, kCompressionField, 3)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"Os2Bitmap", from_fixture("arrow-netpbm-os2.bmp"), kInputArgument, Setup::prior_outputs,
+     kInvalidFormat, 1, kEmpty, kReversed},
+    {"InfoHeaderSizeZero", raw(with_u32(kEightRowsBitmap, kInfoSizeField, 0)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    // Its data offset lies past a table of three entries: only the count refuses it.
+    {"ThreeColoursUsed",
+     raw(with_u32(with_u32(kEightRowsBitmap, kColoursUsedField, 3), kDataOffsetField, 66)
+             .insert(62, 4, '\0')),
+     kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"DataOffsetInsideTheColourTable", raw(with_u32(kEightRowsBitmap, kDataOffsetField, 58)),
+     kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    {"ThreeBytesAfterTheRows", raw(kEightRowsBitmap + bytes_after_the_rows(3)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    // All the rows of a height of 40000 are there; it is still taller than a sprite can be.
+    {"Height40000", raw(kHeightOf40000), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1,
+     kEmpty, kReversed},
     {"ListingDiskFull", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_full,
      kErrorWriting, 1, kAsSetUp, kReversed, kNoHostDevicesOnDos},
     {"ListingRunsOutOfRoom", raw(kListingOverACluster), kInputArgument,
@@ -449,8 +480,8 @@ const Case kCases[] = {
     {"ListingIsAFolder", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_folder,
      kErrorWriting, 1, kAsSetUp, kReversed, kEverywhere, DosDrive::fat_image},
     // No line to write, so only the failed create tells.
-    {"ListingIsAFolderWithHeightZero", raw(kHeader.substr(0, 24)), kInputArgument,
-     Setup::listing_is_folder, kErrorWriting, 1, kAsSetUp, kReversed},
+    {"ListingIsAFolderWithHeightZero", raw(kHeader), kInputArgument, Setup::listing_is_folder,
+     kErrorWriting, 1, kAsSetUp, kReversed},
 
     // Complete runs.
     {"EightByEight", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::prior_outputs, kSuccess,
@@ -479,20 +510,35 @@ const Case kCases[] = {
      Setup::prior_outputs, kSuccess, 0, fixture("checker.listing"), kReversed},
     {"Version5Header", raw(kVersion5Bitmap), kInputArgument, Setup::prior_outputs, kSuccess, 0,
      bytes(kEightRowsListing), kReversed},
-    // The offset only bounds the rows, which are still taken from the end of the file.
-    {"DataOffsetZero", raw(with_data_offset(sprite_bitmap(kEightRows), 0)), kInputArgument,
+    {"HeightZero", raw(kHeader), kInputArgument, Setup::prior_outputs, kSuccess, 0, kEmpty,
+     kReversed},
+    // A colour table of one entry, as one editor writes for a sprite of one colour.
+    {"OneColourTable", raw(with_one_colour(kEightRowsBitmap)), kInputArgument, Setup::prior_outputs,
+     kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    // An even number of bytes after the rows (a colour profile) is skipped.
+    {"TwoBytesAfterTheRows", raw(kEightRowsBitmap + bytes_after_the_rows(2)), kInputArgument,
      Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    {"FourBytesAfterTheRows", raw(kEightRowsBitmap + bytes_after_the_rows(4)), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    {"ProfileAfterTheRows", raw(kEightRowsBitmap + bytes_after_the_rows(512)), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    {"TallestSpriteBeforeManyBytes", raw(kTallestSpriteBeforeManyBytes), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, bytes(kTallestListing), kReversed},
+    // Refused since the layout is checked: these once converted, to a listing of header bytes
+    // or of no rows at all, or to one that dropped a width's high half.
+    {"DataOffsetZero", raw(with_u32(kEightRowsBitmap, kDataOffsetField, 0)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
     {"DataOffsetPastTheEndWithHeightZero",
-     raw(with_data_offset(sprite_bitmap(kEightRows, 8, 0), 0xFFFFFFF0)), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, kEmpty, kReversed},
+     raw(with_u32(sprite_bitmap(kEightRows, 8, 0), kDataOffsetField, 0xFFFFFFF0)), kInputArgument,
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
     {"HeaderOnlyWithHeightZero", raw(kHeader.substr(0, 24)), kInputArgument, Setup::prior_outputs,
-     kSuccess, 0, kEmpty, kReversed},
+     kInvalidFormat, 1, kEmpty, kReversed},
     {"TopDownHeight", raw(sprite_bitmap(kEightRows, 8, -8)), kInputArgument, Setup::prior_outputs,
-     kSuccess, 0, kEmpty, kReversed},
+     kInvalidFormat, 1, kEmpty, kReversed},
     {"HeightThatWrapsNegative", raw(sprite_bitmap(kEightRows, 8, 16384)), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, kEmpty, kReversed},
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
     {"WidthWithHighHalfSet", raw(sprite_bitmap(rows_of({0x3C}), 0x10008)), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, bytes("\t.db %11000011\r\n"), kReversed},
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
     {"PaddingBytesShow",
      raw(sprite_bitmap({{0x00, 0x01}, {0x0F, 0xFF}, {0x00, 0x80}, {0x3C, 0x00, 0xAA, 0xAA}})),
      kInputArgument, Setup::prior_outputs, kSuccess, 0,
@@ -501,8 +547,9 @@ const Case kCases[] = {
      kReversed},
     {"TallestSprite", raw(kTallestSprite), kInputArgument, Setup::prior_outputs, kSuccess, 0,
      bytes(kTallestListing), kReversed},
-    {"HeightThatWrapsToFewerLines", raw(sprite_bitmap(numbered_rows(kRowsOf40000))), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, bytes(numbered_listing(kLinesOf40000)), kReversed},
+    // Once 7232 of its 40000 rows; the header says more rows than a sprite has.
+    {"HeightThatWrapsToFewerLines", raw(kHeightOf40000), kInputArgument, Setup::prior_outputs,
+     kInvalidFormat, 1, kEmpty, kReversed},
     {"UnicodePath",
      named(kUnicodeName, sprite_bitmap(kEightRows)),
      kUnicodeArgument,
@@ -512,10 +559,24 @@ const Case kCases[] = {
      bytes(kEightRowsListing),
      kReversed,
      {kLinux | kWindows, "DOS names are 8.3 names in one code page"}},
-    // One extra byte at the end moves every word by one byte: the row word of the top
-    // row becomes its first two padding bytes.
+    // One byte after the rows would pair each pixel byte with the wrong neighbour in the
+    // scratch copy; it once gave a listing of padding bytes, and is refused.
     {"OddLength", raw(sprite_bitmap({{0x3C, 0x81, 0x00, 0x00}}) + '\x00'), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, bytes("\t.db %01111110\r\n"), kReversed},
+     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    // Real encoders' 1-bit output, each listed as its decoded pixels.
+    {"ImageMagickBitmapWithColourProfile", from_fixture("checker-imagemagick-profile.bmp"),
+     kInputArgument, Setup::prior_outputs, kSuccess, 0,
+     fixture("checker-imagemagick-profile.listing"), kReversed},
+    {"PillowBitmap", from_fixture("arrow-pillow.bmp"), kInputArgument, Setup::prior_outputs,
+     kSuccess, 0, fixture("arrow-pillow.listing"), kReversed},
+    {"GraphicsMagickBitmap", from_fixture("checker-graphicsmagick.bmp"), kInputArgument,
+     Setup::prior_outputs, kSuccess, 0, fixture("checker-graphicsmagick.listing"), kReversed},
+    {"FfmpegBitmap", from_fixture("arrow-ffmpeg.bmp"), kInputArgument, Setup::prior_outputs,
+     kSuccess, 0, fixture("arrow-ffmpeg.listing"), kReversed},
+    {"GimpBitmap", from_fixture("arrow-gimp.bmp"), kInputArgument, Setup::prior_outputs, kSuccess,
+     0, fixture("arrow-gimp.listing"), kReversed},
+    {"GimpBlankSprite", from_fixture("blank-gimp.bmp"), kInputArgument, Setup::prior_outputs,
+     kSuccess, 0, fixture("blank-gimp.listing"), kReversed},
 };
 
 // Names the row in test output instead of dumping its bytes.

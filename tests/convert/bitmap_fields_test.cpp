@@ -7,78 +7,133 @@
 namespace bitloom {
 namespace {
 
+using test::kBitsPerPixelField;
+using test::kColoursUsedField;
+using test::kCompressionField;
+using test::kDataOffsetField;
+using test::kHeightField;
+using test::kInfoSizeField;
+using test::kPlanesField;
+using test::kWidthField;
+using test::with_u16;
+using test::with_u32;
+
 class BitmapFields : public testing::Test {
   protected:
     void SetUp() override { test::reset_memory_system(); }
 };
 
-TEST_F(BitmapFields, WordIsLittleEndianAndNeedsBothBytes) {
+BitmapHeader header_of(const std::string &bytes) {
+    return read_header(test::open_with("in.bmp", bytes));
+}
+
+TEST_F(BitmapFields, SignatureIsBmReadLittleEndian) {
     struct Case {
         std::string bytes;
-        bool present;
-        std::uint16_t value;
+        bool signature;
     } cases[] = {
-        {"BM", true, kBitmapSignature},
-        {"MB", true, 0x424D},
-        {std::string("\x34\x12\x99", 3), true, 0x1234},
-        {std::string("\xFF\x80", 2), true, 0x80FF},
-        {"B", false, 0},
-        {"", false, 0},
+        {"BM", true}, {"BMxyz", true}, {"MB", false}, {"B", false}, {"", false},
     };
     for (const Case &c : cases) {
-        const Field field = read_signature(test::open_with("in.bmp", c.bytes));
-        EXPECT_EQ(field.present, c.present) << "bytes of length " << c.bytes.size();
-        if (c.present) {
-            EXPECT_EQ(field.value, c.value) << "bytes of length " << c.bytes.size();
-        }
+        EXPECT_EQ(has_signature(header_of(c.bytes)), c.signature) << '"' << c.bytes << '"';
     }
 }
 
-TEST_F(BitmapFields, HeaderFieldsAreTheLowHalvesAtTheirOffsets) {
-    // A width of 0x10008 keeps 8 in its low half and so passes as a sprite width.
-    const platform::InputFile bitmap =
-        test::open_with("in.bmp", test::sprite_bitmap({{0x3C}}, 0x10008, -8));
-    EXPECT_TRUE(field_is(read_signature(bitmap), kBitmapSignature));
-    EXPECT_TRUE(field_is(read_width(bitmap), kSpriteWidth));
-    const Field height = read_height(bitmap);
-    EXPECT_TRUE(field_is(height, 0xFFF8));
-    EXPECT_EQ(to_signed16(height.value), -8);
-    // Read again after the end has been reached: each read seeks for itself.
-    EXPECT_FALSE(read_word_at(bitmap, 1000).present);
-    EXPECT_TRUE(field_is(read_width(bitmap), kSpriteWidth));
+TEST_F(BitmapFields, HeaderHoldsWhatTheFileHasOfItsFirstBytes) {
+    const std::string sprite = test::sprite_bitmap({{0x3C}});
+    const BitmapHeader whole = header_of(sprite);
+    ASSERT_EQ(whole.length, kHeaderBytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(whole.bytes), kHeaderBytes),
+              sprite.substr(0, kHeaderBytes));
+    EXPECT_EQ(header_of(sprite.substr(0, 23)).length, 23U);
+    EXPECT_EQ(header_of("").length, 0U);
 }
 
-TEST_F(BitmapFields, HeaderFieldsAreMissingFromShortFiles) {
-    const std::string header = test::sprite_bitmap({});
-    const platform::InputFile no_height = test::open_with("a.bmp", header.substr(0, 23));
-    EXPECT_TRUE(field_is(read_width(no_height), kSpriteWidth));
-    EXPECT_FALSE(read_height(no_height).present);
-    EXPECT_FALSE(read_width(test::open_with("b.bmp", header.substr(0, 19))).present);
+struct LayoutCase {
+    const char *name;
+    std::string bitmap;
+    bool is_sprite;
+    std::int32_t rows = 0;
+    platform::FileOffset after_rows = 0;
+};
+
+const std::vector<test::StoredRow> kTwoRows{{0x3C}, {0x81}};
+const std::string kSprite = test::sprite_bitmap(kTwoRows);
+// One byte between the colour table and the rows, so that they start at an odd offset and
+// the file has an odd length.
+const std::string kOddOffsetSprite = with_u32(kSprite, kDataOffsetField, 63).insert(62, 1, '\0');
+
+const LayoutCase kLayouts[] = {
+    {"Sprite", kSprite, true, 2},
+    {"HeightZero", test::sprite_bitmap({}), true, 0},
+    {"TallestSprite", test::sprite_bitmap(std::vector<test::StoredRow>(16383)), true, 16383},
+    {"Version3Header", test::sprite_bitmap_with_info(kTwoRows, 56, 2), true, 2},
+    {"Version4Header", test::sprite_bitmap_with_info(kTwoRows, 108, 2), true, 2},
+    {"Version5Header", test::sprite_bitmap_with_info(kTwoRows, 124, 2), true, 2},
+    {"OneColourTable", test::with_one_colour(kSprite), true, 2},
+    {"ColoursUsedTwo", with_u32(kSprite, kColoursUsedField, 2), true, 2},
+    {"ColoursUsedZeroMeansTwo", with_u32(kSprite, kColoursUsedField, 0), true, 2},
+    {"DataOffsetPastAGap", with_u32(kSprite + std::string(4, '\0'), kDataOffsetField, 66), true, 2},
+    {"RowsAtAnOddOffset", kOddOffsetSprite, true, 2},
+    {"TwoBytesAfterTheRows", kSprite + std::string(2, '\xAA'), true, 2, 2},
+    {"FourBytesAfterTheRows", kSprite + std::string(4, '\xAA'), true, 2, 4},
+    {"ProfileAfterTheRows", kSprite + std::string(512, 'p'), true, 2, 512},
+    // Anything else is refused.
+    {"OneByteAfterTheRows", kSprite + '\xAA', false},
+    {"ThreeBytesAfterTheRows", kSprite + "\xAA\xAA\xAA", false},
+    {"HeaderCutShort", kSprite.substr(0, kHeaderBytes - 1), false},
+    {"RowsCutByOneByte", kSprite.substr(0, kSprite.size() - 1), false},
+    {"HeightBeyondTheRows", with_u32(kSprite, kHeightField, 3), false},
+    {"Os2Header", with_u32(kSprite, kInfoSizeField, 12), false},
+    {"InfoHeaderOfZeroBytes", with_u32(kSprite, kInfoSizeField, 0), false},
+    {"InfoHeaderOf39Bytes", with_u32(kSprite, kInfoSizeField, 39), false},
+    {"InfoHeaderLargerThanTheFile", with_u32(kSprite, kInfoSizeField, 0xFFFFFFFF), false},
+    {"SixteenWide", with_u32(kSprite, kWidthField, 16), false},
+    {"WidthWithHighHalf", with_u32(kSprite, kWidthField, 0x10008), false},
+    {"TopDown", with_u32(kSprite, kHeightField, static_cast<std::uint32_t>(-2)), false},
+    {"Height16384", with_u32(kSprite, kHeightField, 16384), false},
+    {"Height40000", with_u32(kSprite, kHeightField, 40000), false},
+    {"TwoPlanes", with_u16(kSprite, kPlanesField, 2), false},
+    {"FourBitsPerPixel", with_u16(kSprite, kBitsPerPixelField, 4), false},
+    {"RunLengthCompressed", with_u32(kSprite, kCompressionField, 1), false},
+    {"BitFields", with_u32(kSprite, kCompressionField, 3), false},
+    // Its data offset lies past a table of three entries: only the count refuses it.
+    {"ThreeColoursUsed",
+     with_u32(with_u32(kSprite, kColoursUsedField, 3), kDataOffsetField, 66).insert(62, 4, '\0'),
+     false},
+    {"AllColoursUsed", with_u32(kSprite, kColoursUsedField, 0xFFFFFFFF), false},
+    {"DataOffsetZero", with_u32(kSprite, kDataOffsetField, 0), false},
+    {"DataOffsetInsideTheColourTable", with_u32(kSprite, kDataOffsetField, 58), false},
+    {"DataOffsetPastTheEnd", with_u32(kSprite, kDataOffsetField, 0xFFFFFFF0), false},
+    {"DataOffsetPastTheEndWithHeightZero",
+     with_u32(test::sprite_bitmap({}), kDataOffsetField, 0xFFFFFFF0), false},
+};
+
+void PrintTo(const LayoutCase &c, std::ostream *out) {
+    *out << c.name;
 }
 
-TEST_F(BitmapFields, DataOffsetIsAnUnsigned32BitField) {
-    std::string header = test::sprite_bitmap({});
-    EXPECT_TRUE(read_data_offset(test::open_with("a.bmp", header)).present);
-    EXPECT_EQ(read_data_offset(test::open_with("a.bmp", header)).value, 62U);
-    header.replace(10, 4, "\xF0\xFF\xFF\xFF");
-    EXPECT_EQ(read_data_offset(test::open_with("b.bmp", header)).value, 0xFFFFFFF0U);
-    EXPECT_FALSE(read_data_offset(test::open_with("c.bmp", header.substr(0, 13))).present);
-}
+class SpriteLayoutOf : public testing::TestWithParam<LayoutCase> {};
 
-// The bytes left for the rows, for offsets up to the largest one the field can hold.
-TEST(PixelDataLength, IsWhatFollowsTheOffsetAndNeverNegative) {
-    struct Case {
-        platform::FileOffset length;
-        std::uint32_t offset;
-        platform::FileOffset pixel_bytes;
-    } cases[] = {
-        {94, 62, 32},        {94, 0, 94},         {94, 93, 1},         {94, 94, 0}, {94, 95, 0},
-        {94, 0x7FFFFFFF, 0}, {94, 0x80000000, 0}, {94, 0xFFFFFFFF, 0}, {0, 0, 0},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(pixel_data_length(c.length, c.offset), c.pixel_bytes)
-            << c.length << " bytes, offset " << c.offset;
+TEST_P(SpriteLayoutOf, IsTheOneLayoutOrNone) {
+    const LayoutCase &c = GetParam();
+    test::reset_memory_system();
+    const SpriteLayout layout =
+        sprite_layout(header_of(c.bitmap), static_cast<platform::FileOffset>(c.bitmap.size()));
+    EXPECT_EQ(layout.is_sprite, c.is_sprite);
+    if (c.is_sprite) {
+        EXPECT_EQ(layout.rows.count, c.rows);
+        EXPECT_EQ(layout.rows.after_rows, c.after_rows);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bitmaps, SpriteLayoutOf, testing::ValuesIn(kLayouts),
+                         [](const testing::TestParamInfo<LayoutCase> &row) {
+                             return row.param.name;
+                         });
+
+TEST_F(BitmapFields, NoLayoutWithoutALength) {
+    EXPECT_FALSE(sprite_layout(header_of(kSprite), -1).is_sprite);
 }
 
 TEST(ToSigned16, WrapsLikeTwosComplement) {

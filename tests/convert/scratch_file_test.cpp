@@ -36,7 +36,7 @@ struct Copy {
 Copy copy_reversed(const std::string &bytes, platform::Buffer buffer = test::test_buffer()) {
     const platform::InputFile bitmap = test::open_with("in.bmp", bytes);
     const platform::OutputFile scratch = platform::create_for_writing("sprite.tmp");
-    const bool copied = write_word_reversed(bitmap, scratch, buffer);
+    const bool copied = write_word_reversed(bitmap, platform::file_length(bitmap), scratch, buffer);
     return {copied, memory_system().files["sprite.tmp"]};
 }
 

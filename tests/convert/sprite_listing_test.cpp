@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace bitloom {
 namespace {
@@ -37,99 +34,6 @@ TEST(ListingLine, WritesTheInvertedPixelsAsBinary) {
     }
 }
 
-// The height field (its low 16 bits decide), the row limit and the number of lines. The
-// README shows the same examples.
-struct HeightCase {
-    std::int32_t height;
-    std::int32_t limit;
-    std::size_t lines;
-};
-
-const HeightCase kHeights[] = {
-    {8, 16, 8},
-    {16383, 32766, 16383},
-    {16384, -32768, 0},
-    {32768, 0, 0},
-    {32769, 2, 1},
-    {40000, 14464, 7232},
-    {65535, -2, 0},
-    {70000, 8928, 4464},
-    {-8, -16, 0},
-    {-16384, -32768, 0},
-    {-16385, 32766, 16383},
-    {-20000, 25536, 12768},
-    {0, 0, 0},
-    {1, 2, 1},
-    {32767, -2, 0},
-    {-32768, 0, 0},
-};
-
-std::uint16_t low_half(std::int32_t height) {
-    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(height) & 0xFFFFU);
-}
-
-// Lines as the listing writer makes them, from a scratch file long enough for any height.
-std::size_t lines_written(std::int32_t height) {
-    test::reset_memory_system();
-    const platform::InputFile in = test::open_with("sprite.tmp", std::string(65536, '\0'));
-    const platform::OutputFile out = platform::create_for_writing("sprite.txt");
-    EXPECT_EQ(write_listing(in, out, {low_half(height), 65536}, test::test_buffer()),
-              ListingResult::complete);
-    return memory_system().files["sprite.txt"].size() / std::strlen("\t.db %11111111\r\n");
-}
-
-TEST(RowLimit, DoublesTheHeightIn16Bits) {
-    for (const HeightCase &c : kHeights) {
-        EXPECT_EQ(doubled_height(low_half(c.height)), c.limit) << "height " << c.height;
-        EXPECT_EQ(lines_written(c.height), c.lines) << "height " << c.height;
-    }
-}
-
-// The README's table of heights, row by row: height, limit, lines.
-std::vector<HeightCase> readme_heights() {
-    std::ifstream readme(BITLOOM_README);
-    std::vector<HeightCase> rows;
-    bool in_table = false;
-    for (std::string line; std::getline(readme, line);) {
-        if (line.rfind("| height | L | lines |", 0) == 0) {
-            in_table = true;
-        } else if (in_table && line.rfind("| ", 0) == 0) {
-            std::istringstream cells(line);
-            HeightCase row{};
-            char bar = 0;
-            cells >> bar >> row.height >> bar >> row.limit >> bar >> row.lines;
-            rows.push_back(row);
-        } else if (in_table && line.rfind("|---", 0) != 0) {
-            break;
-        }
-    }
-    return rows;
-}
-
-TEST(RowLimit, TheReadmeTableHoldsForTheCode) {
-    const std::vector<HeightCase> rows = readme_heights();
-    ASSERT_FALSE(rows.empty()) << "no table of heights in " << BITLOOM_README;
-    for (const HeightCase &row : rows) {
-        EXPECT_EQ(doubled_height(low_half(row.height)), row.limit) << "height " << row.height;
-        EXPECT_EQ(lines_written(row.height), row.lines) << "height " << row.height;
-        const auto listed =
-            std::find_if(std::begin(kHeights), std::end(kHeights),
-                         [&](const HeightCase &c) { return c.height == row.height; });
-        EXPECT_NE(listed, std::end(kHeights)) << "height " << row.height << " is not in kHeights";
-    }
-}
-
-TEST(RowsFit, NeedsFourBytesPerLine) {
-    for (const HeightCase &c : kHeights) {
-        const std::int32_t lines = line_count(low_half(c.height));
-        EXPECT_EQ(lines, static_cast<std::int32_t>(c.lines)) << "height " << c.height;
-        EXPECT_TRUE(rows_fit(4 * lines, lines)) << "height " << c.height;
-        if (lines > 0) {
-            EXPECT_FALSE(rows_fit(4 * lines - 1, lines)) << "height " << c.height;
-        }
-    }
-}
-
 struct Listing {
     ListingResult result;
     std::string text;
@@ -140,15 +44,11 @@ class WriteListing : public testing::Test {
     void SetUp() override { test::reset_memory_system(); }
 };
 
-// The pixel data is taken to be the whole scratch file unless a test bounds it.
-Listing listing_of(const std::string &scratch, std::uint16_t height,
-                   platform::Buffer buffer = test::test_buffer(),
-                   platform::FileOffset pixel_bytes = -1) {
+Listing listing_of(const std::string &scratch, SpriteRows rows,
+                   platform::Buffer buffer = test::test_buffer()) {
     const platform::InputFile in = test::open_with("sprite.tmp", scratch);
     const platform::OutputFile out = platform::create_for_writing("sprite.txt");
-    const platform::FileOffset room =
-        pixel_bytes < 0 ? static_cast<platform::FileOffset>(scratch.size()) : pixel_bytes;
-    const ListingResult result = write_listing(in, out, {height, room}, buffer);
+    const ListingResult result = write_listing(in, out, rows, buffer);
     return {result, memory_system().files["sprite.txt"]};
 }
 
@@ -158,7 +58,7 @@ TEST_F(WriteListing, WritesTheRowsTopFirst) {
         rows.push_back({static_cast<std::uint8_t>(1U << i)});
     }
     const std::string scratch = test::reference_reversal(test::sprite_bitmap(rows));
-    const Listing listing = listing_of(scratch, 8);
+    const Listing listing = listing_of(scratch, {8, 0});
     ASSERT_EQ(listing.result, ListingResult::complete);
     ASSERT_EQ(listing.text.size(), 128U);
     EXPECT_EQ(listing.text.substr(0, 16), "\t.db %11111110\r\n");
@@ -173,7 +73,7 @@ TEST_F(WriteListing, WritesEveryRowOfTheTallestSpriteWhateverTheBlockSize) {
     rows.back().pixels = 0x80;
     const std::string scratch = test::reference_reversal(test::sprite_bitmap(rows));
     for (std::size_t block : {std::size_t{4}, std::size_t{16} * 1024, platform::kBlockSize}) {
-        const Listing listing = listing_of(scratch, 16383, test::test_buffer(block));
+        const Listing listing = listing_of(scratch, {16383, 0}, test::test_buffer(block));
         ASSERT_EQ(listing.result, ListingResult::complete) << "block " << block;
         ASSERT_EQ(listing.text.size(), 16383U * 16) << "block " << block;
         EXPECT_EQ(listing.text.substr(0, 16), "\t.db %11111110\r\n") << "block " << block;
@@ -185,33 +85,58 @@ TEST_F(WriteListing, WritesEveryRowOfTheTallestSpriteWhateverTheBlockSize) {
     }
 }
 
-TEST_F(WriteListing, WritesNothingForHeightsWithoutRows) {
-    const std::string scratch = test::reference_reversal(test::sprite_bitmap({{0x3C}}));
-    for (int height : {0, -8, 16384}) {
-        const Listing listing = listing_of(scratch, static_cast<std::uint16_t>(height));
-        EXPECT_EQ(listing.result, ListingResult::complete) << "height " << height;
-        EXPECT_EQ(listing.text, "") << "height " << height;
+// Bytes after the rows come first in the scratch file and are skipped: the lines are those
+// of the rows alone, whatever the block size, also when an odd length has moved every word.
+TEST_F(WriteListing, SkipsWhatFollowedTheRows) {
+    const std::vector<test::StoredRow> rows{{0x3C}, {0x81, 0x01}, {0x0F}};
+    const std::string expected = "\t.db %11000011\r\n\t.db %101111110\r\n\t.db %11110000\r\n";
+    const std::string sprite = test::sprite_bitmap(rows);
+    const std::string odd_offset =
+        test::with_u32(sprite, test::kDataOffsetField, 63).insert(62, 1, '\xEE');
+    struct Case {
+        std::string bitmap;
+        platform::FileOffset after_rows;
+    } cases[] = {
+        {sprite, 0},     {sprite + "\xAA\xBB", 2},     {sprite + "\xAA\xBB\xCC\xDD\xEE\xFF", 6},
+        {odd_offset, 0}, {odd_offset + "\xAA\xBB", 2},
+    };
+    for (const Case &c : cases) {
+        for (std::size_t block : {std::size_t{4}, std::size_t{8}, platform::kBlockSize}) {
+            test::reset_memory_system();
+            const Listing listing = listing_of(test::reference_reversal(c.bitmap),
+                                               {3, c.after_rows}, test::test_buffer(block));
+            EXPECT_EQ(listing.result, ListingResult::complete);
+            EXPECT_EQ(listing.text, expected) << c.after_rows << " bytes after, length "
+                                              << c.bitmap.size() << ", block " << block;
+        }
     }
 }
 
-// Rows must lie inside the scratch file and inside the pixel data, whichever is shorter.
-TEST_F(WriteListing, WritesNothingWhenRowsAreMissing) {
+TEST_F(WriteListing, WritesNothingForHeightZero) {
+    const std::string scratch = test::reference_reversal(test::sprite_bitmap({}));
+    const Listing listing = listing_of(scratch, {0, 0});
+    EXPECT_EQ(listing.result, ListingResult::complete);
+    EXPECT_EQ(listing.text, "");
+}
+
+// A scratch file that does not hold every row is not the copy that was written.
+TEST_F(WriteListing, WritesNothingFromAShortScratchFile) {
     struct Case {
         std::size_t scratch;
-        platform::FileOffset pixel_bytes;
+        SpriteRows rows;
         ListingResult result;
     } cases[] = {
-        {31, 64, ListingResult::rows_missing}, {32, 64, ListingResult::complete},
-        {64, 31, ListingResult::rows_missing}, {64, 32, ListingResult::complete},
-        {64, 0, ListingResult::rows_missing},
+        {31, {8, 0}, ListingResult::scratch_unreadable},
+        {32, {8, 0}, ListingResult::complete},
+        {33, {8, 2}, ListingResult::scratch_unreadable},
+        {34, {8, 2}, ListingResult::complete},
     };
     for (const Case &c : cases) {
         test::reset_memory_system();
-        const Listing listing =
-            listing_of(std::string(c.scratch, '\0'), 8, test::test_buffer(), c.pixel_bytes);
-        EXPECT_EQ(listing.result, c.result) << c.scratch << " bytes, " << c.pixel_bytes;
-        if (c.result == ListingResult::rows_missing) {
-            EXPECT_EQ(listing.text, "");
+        const Listing listing = listing_of(std::string(c.scratch, '\0'), c.rows);
+        EXPECT_EQ(listing.result, c.result) << c.scratch << " bytes";
+        if (c.result != ListingResult::complete) {
+            EXPECT_EQ(listing.text, "") << c.scratch << " bytes";
         }
     }
 }
@@ -237,13 +162,13 @@ TEST_F(WriteListing, ReportsEachFailureAsItsOwn) {
     for (const Case &c : cases) {
         test::reset_memory_system();
         c.apply(memory_system());
-        EXPECT_EQ(listing_of(scratch, 8).result, c.result) << c.fault;
+        EXPECT_EQ(listing_of(scratch, {8, 0}).result, c.result) << c.fault;
     }
 }
 
 TEST_F(WriteListing, ChecksTheRowsBeforeTheListing) {
     memory_system().uncreatable.insert("sprite.txt");
-    EXPECT_EQ(listing_of(std::string(31, '\0'), 8).result, ListingResult::rows_missing);
+    EXPECT_EQ(listing_of(std::string(31, '\0'), {8, 0}).result, ListingResult::scratch_unreadable);
 }
 
 } // namespace

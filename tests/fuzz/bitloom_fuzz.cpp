@@ -39,13 +39,40 @@ unsigned word_at(const std::string &bytes, std::size_t offset) {
            static_cast<unsigned>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
 }
 
-// The number of listing lines the height field asks for: twice the height in 16 bits,
-// taken as signed, then one line per two.
-long rows_asked(const std::string &bitmap) {
-    const unsigned doubled = (word_at(bitmap, 22) * 2) & 0xFFFF;
-    const long limit =
-        doubled < 0x8000 ? static_cast<long>(doubled) : static_cast<long>(doubled) - 0x10000;
-    return limit > 0 ? limit / 2 : 0;
+std::uint32_t u32_at(const std::string &bytes, std::size_t offset) {
+    return word_at(bytes, offset) | static_cast<std::uint32_t>(word_at(bytes, offset + 2)) << 16;
+}
+
+// Where a sprite's rows lie, worked out from the header fields and the length: the rows of an
+// uncompressed, bottom-up, one-plane, 1-bit bitmap 8 pixels wide and at most 16383 high,
+// with a Windows info header and a colour table of at most two entries, starting at the data
+// offset past that table and followed by nothing or by an even number of bytes.
+struct Layout {
+    bool sprite;
+    std::size_t rows;
+    std::uint64_t data_offset;
+};
+
+Layout layout_of(const std::string &bitmap) {
+    const Layout none{false, 0, 0};
+    if (bitmap.size() < 50) {
+        return none;
+    }
+    const std::uint32_t info_size = u32_at(bitmap, 14);
+    const std::uint32_t height = u32_at(bitmap, 22);
+    const std::uint32_t colours_used = u32_at(bitmap, 46);
+    if (info_size < 40 || u32_at(bitmap, 18) != 8 || height > 16383 || word_at(bitmap, 26) != 1 ||
+        word_at(bitmap, 28) != 1 || u32_at(bitmap, 30) != 0 || colours_used > 2) {
+        return none;
+    }
+    const std::uint64_t colours = colours_used == 0 ? 2 : colours_used;
+    const std::uint64_t data_offset = u32_at(bitmap, 10);
+    const std::uint64_t rows_end = data_offset + 4 * std::uint64_t{height};
+    if (data_offset < 14 + std::uint64_t{info_size} + 4 * colours || rows_end > bitmap.size() ||
+        (bitmap.size() - rows_end) % 2 != 0) {
+        return none;
+    }
+    return {true, height, data_offset};
 }
 
 // The expected line of a row word: inverted pixel bits, corrected when negative, in binary
@@ -64,10 +91,13 @@ std::string expected_line(unsigned row_word) {
     return "\t.db %" + digits + "\r\n";
 }
 
-void check_listing(const std::string &scratch, long rows) {
+// Each line is made from a row of the bitmap itself, not of the scratch copy: the pixel byte
+// and, as the high half of the word, the first padding byte. Row 0 is the top row, stored
+// last.
+void check_listing(const std::string &bitmap, const Layout &layout) {
     const std::string listing = read_file("sprite.txt");
     std::size_t at = 0;
-    for (long row = 0; row < rows; ++row) {
+    for (std::size_t row = 0; row < layout.rows; ++row) {
         const std::size_t end = listing.find("\r\n", at);
         require(end != std::string::npos, "a listing line is missing");
         const std::string line = listing.substr(at, end + 2 - at);
@@ -75,7 +105,8 @@ void check_listing(const std::string &scratch, long rows) {
         require(line.compare(0, 6, "\t.db %") == 0 && digits >= 8 && digits <= 16 &&
                     line.find_first_not_of("01", 6) == line.size() - 2,
                 "a listing line is malformed");
-        require(line == expected_line(word_at(scratch, 4 * static_cast<std::size_t>(row) + 2)),
+        const std::size_t stored = layout.data_offset + 4 * (layout.rows - 1 - row);
+        require(line == expected_line(word_at(bitmap, stored)),
                 "a listing line has the wrong digits");
         at = end + 2;
     }
@@ -105,21 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(scratch == bitloom::test::reference_reversal(bitmap),
             "the scratch file is not the word reversal");
 
-    const bool sprite = size >= 24 && word_at(bitmap, 18) == 8;
-    const long rows = sprite ? rows_asked(bitmap) : 0;
-    // The rows must lie inside the pixel data, which starts at the unsigned 32-bit offset at
-    // byte 10 and runs to the end of the file.
-    const std::uint64_t data_offset =
-        sprite ? word_at(bitmap, 10) | std::uint64_t{word_at(bitmap, 12)} << 16 : 0;
-    const bool rows_present =
-        rows == 0 || data_offset + static_cast<std::uint64_t>(rows) * 4 <= bitmap.size();
-    if (!sprite || !rows_present) {
+    const Layout layout = layout_of(bitmap);
+    if (!layout.sprite) {
         require(console == kBanner + std::string(kInvalidFormat), "console after a bad header");
         require(exit_code == 1 && read_file("sprite.txt").empty(), "outcome of a bad header");
         return 0;
     }
     require(console == kBanner + std::string(kSuccess), "console after a complete run");
     require(exit_code == 0, "exit code after a complete run");
-    check_listing(scratch, rows);
+    check_listing(bitmap, layout);
     return 0;
 }

@@ -7,7 +7,6 @@ namespace {
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kColourTableSize = 8;
-constexpr std::size_t kDataOffsetField = 10;
 
 void put_u16(std::string &out, std::uint32_t value) {
     out += static_cast<char>(value & 0xFF);
@@ -66,10 +65,23 @@ std::string sprite_bitmap_with_info(const std::vector<StoredRow> &rows_top_first
     return bitmap_with(rows_top_first, 8, height, info_size);
 }
 
-std::string with_data_offset(std::string bitmap, std::uint32_t offset) {
+std::string with_u16(std::string bitmap, std::size_t offset, std::uint16_t value) {
     std::string field;
-    put_u32(field, offset);
-    return bitmap.replace(kDataOffsetField, field.size(), field);
+    put_u16(field, value);
+    return bitmap.replace(offset, field.size(), field);
+}
+
+std::string with_u32(std::string bitmap, std::size_t offset, std::uint32_t value) {
+    std::string field;
+    put_u32(field, value);
+    return bitmap.replace(offset, field.size(), field);
+}
+
+std::string with_one_colour(const std::string &sprite) {
+    constexpr std::size_t kSecondEntry = kFileHeaderSize + kInfoHeaderSize + 4;
+    std::string out = with_u32(with_u32(sprite, kColoursUsedField, 1), kDataOffsetField,
+                               static_cast<std::uint32_t>(kSecondEntry));
+    return out.erase(kSecondEntry, 4);
 }
 
 std::string reference_reversal(const std::string &bytes) {

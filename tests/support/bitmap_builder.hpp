@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +28,23 @@ std::string sprite_bitmap(const std::vector<StoredRow> &rows_top_first, std::int
 std::string sprite_bitmap_with_info(const std::vector<StoredRow> &rows_top_first,
                                     std::uint32_t info_size, std::int32_t height);
 
-// The bitmap with its pixel-data offset field (offset 10) set to `offset`.
-std::string with_data_offset(std::string bitmap, std::uint32_t offset);
+// The bitmap with the little-endian 16-bit or 32-bit field at `offset` set to `value`.
+std::string with_u16(std::string bitmap, std::size_t offset, std::uint16_t value);
+std::string with_u32(std::string bitmap, std::size_t offset, std::uint32_t value);
+
+// Offsets of the header fields that tests set to describe bitmaps that lie.
+inline constexpr std::size_t kDataOffsetField = 10;
+inline constexpr std::size_t kInfoSizeField = 14;
+inline constexpr std::size_t kWidthField = 18;
+inline constexpr std::size_t kHeightField = 22;
+inline constexpr std::size_t kPlanesField = 26;
+inline constexpr std::size_t kBitsPerPixelField = 28;
+inline constexpr std::size_t kCompressionField = 30;
+inline constexpr std::size_t kColoursUsedField = 46;
+
+// The sprite bitmap with a colour table of one entry, black, as a tool writes it for a
+// sprite of one colour: colours used 1 and the pixel data right after that entry.
+std::string with_one_colour(const std::string &sprite);
 
 // The plain word reversal the scratch file must hold, one word at a time.
 std::string reference_reversal(const std::string &bytes);
