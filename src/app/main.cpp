@@ -2,5 +2,6 @@
 
 // Every system's start-up ends here with its command line; the exit code goes back to it.
 int main(int argc, char *argv[]) {
+    bitloom::platform::prepare_process();
     return bitloom::run_bitloom(bitloom::platform::first_argument(argc, argv));
 }

@@ -59,13 +59,35 @@ int report_usage() {
     return kExitFailure;
 }
 
+// Whether the run can truncate its own files without losing anything it must still write or
+// read: standard output redirected into the listing or the scratch file would take the
+// listing's place, or be overwritten by it, and the two as names of one file would leave
+// neither. Anything the system cannot tell apart counts as the same.
+bool own_files_apart(const platform::Console &console) {
+    using platform::Sameness;
+    return platform::console_is(console, kListingName) == Sameness::different &&
+           platform::console_is(console, kScratchName) == Sameness::different &&
+           platform::same_own_files(kListingName, kScratchName) == Sameness::different;
+}
+
 // Whether the opened bitmap, of this length, can go through a conversion at all. It must be
 // read from the end and from any position (a length of -1 says it cannot), and it must not be
 // the listing or the scratch file, which the run truncates before the bitmap has been read:
 // the user's only copy would be lost.
-bool is_convertible(platform::FileOffset length, const platform::PathChar *bitmap_path) {
-    return length >= 0 && !platform::same_file(bitmap_path, kListingName) &&
-           !platform::same_file(bitmap_path, kScratchName);
+bool is_convertible(InputFile bitmap, platform::FileOffset length,
+                    const platform::PathChar *bitmap_path) {
+    using platform::Sameness;
+    return length >= 0 &&
+           platform::same_file(bitmap, bitmap_path, kListingName) == Sameness::different &&
+           platform::same_file(bitmap, bitmap_path, kScratchName) == Sameness::different;
+}
+
+// A failure while the bitmap is open: every file the run opened is closed before it ends, so
+// that no system is left to close one after the program's own handling of disk errors is
+// gone.
+int refuse_bitmap(InputFile bitmap, const char *message) {
+    platform::close_file(bitmap);
+    return report_failure(message);
 }
 
 // Empties the listing up front, so that a failed run never leaves an old listing that
@@ -89,9 +111,9 @@ int report_listing_result(ListingResult result) {
     return report(kSuccess, kExitSuccess);
 }
 
-// Reads the rows back from the scratch file into a new listing and reports the outcome. The
-// listing is closed before success is reported, so that a write that fails late is not
-// reported as success.
+// Reads the rows back from the scratch file into a new listing and reports the outcome. Both
+// files are closed on every path, the listing before success is reported, so that a write
+// that fails late is not reported as success.
 int write_and_report_listing(const SpriteRows &rows, platform::Buffer buffer) {
     const InputFile scratch = platform::open_for_reading(kScratchName);
     if (!platform::is_open(scratch)) {
@@ -99,20 +121,21 @@ int write_and_report_listing(const SpriteRows &rows, platform::Buffer buffer) {
     }
     const OutputFile listing = platform::create_for_writing(kListingName);
     ListingResult result = write_listing(scratch, listing, rows, buffer);
-    if (result == ListingResult::complete && !platform::close_file(listing)) {
+    if (platform::is_open(listing) && !platform::close_file(listing) &&
+        result == ListingResult::complete) {
         result = ListingResult::write_failed;
     }
-    if (result == ListingResult::complete) {
-        platform::close_file(scratch);
-    }
+    platform::close_file(scratch);
     return report_listing_result(result);
 }
 
 // Copies the bitmap, `length` bytes long, word-reversed into a new scratch file and closes
-// both files. False when the scratch file cannot be created or written whole.
+// both files, whatever happens. False when the scratch file cannot be created or written
+// whole.
 bool write_scratch_file(InputFile bitmap, platform::FileOffset length, platform::Buffer buffer) {
     const OutputFile scratch = platform::create_for_writing(kScratchName);
     if (!platform::is_open(scratch)) {
+        platform::close_file(bitmap);
         return false;
     }
     const bool copied = write_word_reversed(bitmap, length, scratch, buffer);
@@ -125,22 +148,28 @@ bool write_scratch_file(InputFile bitmap, platform::FileOffset length, platform:
 } // namespace
 
 int run_bitloom(const platform::PathChar *bitmap_path) {
+    // Before the banner: on DOS a file's directory entry shows what was written to it only
+    // once it is closed, so the console's file must be told before it has been written to.
+    const platform::Console console = platform::console_at_start();
     print_banner();
     if (bitmap_path == nullptr) {
         return report_usage();
+    }
+    if (!own_files_apart(console)) {
+        return report_failure(kErrorOpening);
     }
     const InputFile bitmap = platform::open_path_for_reading(bitmap_path);
     if (!platform::is_open(bitmap)) {
         return report_failure(kErrorOpening);
     }
     const platform::FileOffset length = platform::file_length(bitmap);
-    if (!is_convertible(length, bitmap_path)) {
-        return report_failure(kErrorOpening);
+    if (!is_convertible(bitmap, length, bitmap_path)) {
+        return refuse_bitmap(bitmap, kErrorOpening);
     }
     empty_listing();
     const BitmapHeader header = read_header(bitmap);
     if (!has_signature(header)) {
-        return report_failure(kInvalidFormat);
+        return refuse_bitmap(bitmap, kInvalidFormat);
     }
     platform::Block block;
     const platform::Buffer buffer{block, sizeof block};

@@ -1,11 +1,11 @@
 #pragma once
 
-// What differs between the systems the converter runs on: the file calls, the console, the
-// command-line argument and the size of the block buffer that fits the system's memory.
-// Each system implements these functions in one source file of its own (hosted.cpp over the
-// C++ standard library for Linux and Windows, dos.cpp over int 21h). Every call reports its
-// failure in its return value and none throws. The callers allocate nothing; the hosted
-// layer may allocate inside a call (a path, the wide argument list), the DOS one never does.
+// What differs between the systems the converter runs on: the file calls, the identity of a
+// file, the console, the command-line argument and the size of the block buffer that fits the
+// system's memory. Each system implements these functions in one source file of its own
+// (posix.cpp over the POSIX calls, windows.cpp over the Win32 ones, dos.cpp over int 21h).
+// Every call reports its failure in its return value and none throws. Nothing here
+// allocates but the Windows argument list, which the system makes.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,17 +58,25 @@ inline bool is_open(OutputFile file) {
     return file.handle != kNoHandle;
 }
 
+// Sets up the process before the run: on Linux, a write beyond a file-size limit then fails
+// like any other write instead of ending the process without a word.
+void prepare_process();
+
 // The first command-line argument, or nullptr when there is none. Later ones are ignored.
 const PathChar *first_argument(int argc, char *argv[]);
 
 // Opens an existing file for reading, byte for byte: `path` as the user gave it, or one of
-// the program's own file names. Only a regular file is opened, after following links: not
-// a directory, a FIFO or a device. On DOS a name with a wildcard names no file.
+// the program's own file names. Only a regular file is opened, after following links, and
+// the type is that of the file opened, never of a second look-up of its name: not a
+// directory, a FIFO or a device, and no open waits. On DOS a name with a wildcard names no
+// file.
 InputFile open_path_for_reading(const PathChar *path);
 InputFile open_for_reading(const char *name);
 
 // Creates a file for writing, byte for byte, or truncates an existing one to zero length.
-// Never over a directory, and never on a FIFO, whose open would wait for a reader.
+// Only a regular file is written: a directory is never created over, a FIFO is never waited
+// on, and a name that opens as anything else (a FIFO, a device) counts as a create that
+// failed.
 OutputFile create_for_writing(const char *name);
 
 // Reads up to `size` bytes at the current position: the number read, short at the end of
@@ -86,12 +94,33 @@ bool seek_to(InputFile file, FileOffset offset);
 // any position (a pipe, a terminal). The read position afterwards is unspecified.
 FileOffset file_length(InputFile file);
 
-// Whether `path` and the program's own file `name` are one and the same existing file, by
-// the file's identity rather than by its name: links, `..`, letter case and other drive
-// letters are all seen through. Where the system has no identity to ask for (DOS), two files
-// of the same length, date, time and bytes count as one. False when either does not exist or
-// the system cannot tell.
-bool same_file(const PathChar *path, const char *name);
+// Whether two names lead to one file, as far as the system can tell. `unknown` is for the
+// caller to refuse: a file it cannot tell apart may be the one it is about to truncate.
+enum class Sameness { different, same, unknown };
+
+// Whether the open file `opened`, which the user named `path`, is the program's own file
+// `name`, by the identity of the open file rather than by its name: links, `..`, letter case
+// and other drive letters are all seen through. A `name` that does not exist is another file.
+// Where the system has no identity to ask for (DOS), two files of the same length, date, time
+// and bytes count as one.
+Sameness same_file(InputFile opened, const PathChar *path, const char *name);
+
+// Whether the program's own files `first` and `second`, both in the current directory, are
+// two names of one file.
+Sameness same_own_files(const char *first, const char *second);
+
+// What standard output was when the program started, before anything was written to it: a
+// file, and which, or something else (a console, a pipe, a device). Each system keeps what it
+// needs to tell that file again.
+inline constexpr std::size_t kConsoleIdentityWords = 8;
+struct Console {
+    bool is_file;
+    std::uint32_t identity[kConsoleIdentityWords];
+};
+Console console_at_start();
+
+// Whether that console is the program's own file `name`: the console redirected into it.
+Sameness console_is(const Console &console, const char *name);
 
 // Closes the file. False when what was written could not be stored after all.
 bool close_file(InputFile file);

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -45,6 +48,7 @@ enum class Setup {
     prior_outputs,   // a listing and a scratch file from an earlier run
     input_is_folder, // the argument names a directory
     listing_is_full, // sprite.txt is a link to a device that is always full
+    listing_is_null, // sprite.txt is a link to a device that takes every byte and keeps none
     scratch_is_full, // likewise sprite.tmp
     listing_is_folder,
     scratch_is_folder,
@@ -82,6 +86,29 @@ enum class Setup {
     processor_8086,
     processor_286,
     processor_386,
+    // Standard output redirected by the shell into sprite.txt (`>`, `>>`), into sprite.tmp, or
+    // into another file, out.txt, which is there before the run.
+    console_into_listing,
+    console_appended_to_listing,
+    console_into_scratch,
+    console_into_other_file,
+    // sprite.tmp is a second name (a hard link) of sprite.txt.
+    scratch_hard_links_listing,
+    // The argument is a hard or a symbolic link, of its own name, to the input.
+    argument_hard_links_input,
+    argument_links_to_input,
+    // Windows: the drive letter the argument starts with is the folder, a link of the wine
+    // prefix's own; or the folder is drive P: or Q:, which wine then makes the working folder's
+    // drive, while the argument reaches the folder through another letter.
+    drive_letter_for_folder,
+    folder_is_drive_p,
+    folder_is_drive_q,
+    // A limit on the size of every file the program writes, of two clusters, with SIGXFSZ
+    // left as it is: a write past it would end the program unless it ignores the signal.
+    file_size_limit_with_signal,
+    // sprite.txt or sprite.tmp is a symbolic link to a FIFO.
+    listing_links_to_fifo,
+    scratch_links_to_fifo,
 };
 
 // Where the DOS runner puts the row's folder: mounted as drive C:, copied onto a FAT floppy
@@ -102,6 +129,9 @@ const Where kRoomNotUnderWine{kLinux | kDos,
                               "the room is a file-size limit on Linux, which wine's own files "
                               "would run into, and a FAT image on DOS"};
 const Where kFifosOnLinuxOnly{kLinux, "FIFOs are Unix files; Windows has none"};
+const Where kHostFifos{kLinux | kWindows, "FIFOs of the host; DOS file systems have none"};
+const Where kDriveLettersUnderWineOnly{kWindows, "a drive letter of the wine prefix's own"};
+const Where kSignalsOnLinuxOnly{kLinux, "a file-size limit with its signal is a Linux setup"};
 const Where kDevicesOnLinuxOnly{kLinux, "/dev/null and /dev/zero are Linux paths"};
 const Where kSecondLetterInDosBoxOnly{kDosBox,
                                       "two drive letters for one folder are a DOSBox mount"};
@@ -122,7 +152,7 @@ const Where kMemoryOnKernelOnly{kFreeDos, "DOSBox 0.74 starts every .COM with SP
 const Where kFileModesOnLinuxOnly{kLinux, "needs Unix file modes"};
 
 struct Expected {
-    enum Kind { absent, prior, bytes, fixture, reversed_input, as_set_up, input } kind;
+    enum Kind { absent, prior, bytes, fixture, reversed_input, as_set_up, input, console } kind;
     std::string text; // the bytes, or the fixture's file name
 };
 
@@ -132,6 +162,8 @@ const Expected kEmpty{Expected::bytes, ""};
 const Expected kReversed{Expected::reversed_input, ""};
 const Expected kAsSetUp{Expected::as_set_up, ""};
 const Expected kInput{Expected::input, ""}; // the input itself, every byte kept
+// The file the console was redirected into: it is checked as the console.
+const Expected kConsole{Expected::console, ""};
 Expected bytes(std::string text) {
     return {Expected::bytes, std::move(text)};
 }
@@ -280,6 +312,18 @@ const std::vector<std::string> kWildcardForInput{"IN.BM?"};
 const std::vector<std::string> kListingOnSecondLetter{"E:SPRITE.TXT"};
 const std::vector<std::string> kScratchOnSecondLetter{"E:SPRITE.TMP"};
 const std::vector<std::string> kInputOnSecondLetter{"E:IN.BMP"};
+// Windows: the same files through drive Z:, wine's whole host file system, with the folder's
+// absolute path in place of kFolder, and through a drive letter of the test's own.
+constexpr char kFolder[] = "<folder>";
+const std::vector<std::string> kListingThroughZ{std::string(kFolder) + "sprite.txt"};
+const std::vector<std::string> kScratchThroughZ{std::string(kFolder) + "sprite.tmp"};
+const std::vector<std::string> kListingThroughOwnLetter{"R:sprite.txt"};
+const std::vector<std::string> kScratchThroughOwnLetter{"S:sprite.tmp"};
+const std::vector<std::string> kInputThroughOwnLetter{"T:in.bmp"};
+// Links whose names Windows would run as programs or scripts.
+const std::vector<std::string> kCmdArgument{"hard.cmd"};
+const std::vector<std::string> kExeArgument{"link.exe"};
+const std::vector<std::string> kBatArgument{"hard.bat"};
 
 // The bitmap with its last `bytes` bytes cut off.
 std::string cut(const std::string &bitmap, std::size_t bytes) {
@@ -327,9 +371,45 @@ const Case kCases[] = {
      kPrior, kDevicesOnLinuxOnly},
     // The bitmap is what a link leads to, and what cannot be read as a file is not opened.
     {"BitmapLinksToAFifo", raw(""), kInputArgument, Setup::input_links_to_fifo, kErrorOpening, 1,
-     kPrior, kPrior, kFifosOnLinuxOnly},
+     kPrior, kPrior, kHostFifos},
     {"BitmapLinksToAFolder", raw(""), kInputArgument, Setup::input_links_to_folder, kErrorOpening,
      1, kPrior, kPrior, kNoLinksOnDos},
+    // One file by any name is one file: through another drive letter, and through links
+    // whose names Windows would take for programs.
+    {"ListingThroughDriveZ", named("sprite.txt", kEightRowsBitmap), kListingThroughZ,
+     Setup::folder_is_drive_p, kErrorOpening, 1, kInput, kPrior, kDriveLettersUnderWineOnly},
+    {"ScratchThroughDriveZ", named("sprite.tmp", kEightRowsBitmap), kScratchThroughZ,
+     Setup::folder_is_drive_q, kErrorOpening, 1, kPrior, kInput, kDriveLettersUnderWineOnly},
+    {"ListingThroughADriveLetterOfItsOwn", named("sprite.txt", kEightRowsBitmap),
+     kListingThroughOwnLetter, Setup::drive_letter_for_folder, kErrorOpening, 1, kInput, kPrior,
+     kDriveLettersUnderWineOnly},
+    {"ScratchThroughADriveLetterOfItsOwn", named("sprite.tmp", kEightRowsBitmap),
+     kScratchThroughOwnLetter, Setup::drive_letter_for_folder, kErrorOpening, 1, kPrior, kInput,
+     kDriveLettersUnderWineOnly},
+    {"BitmapThroughADriveLetterOfItsOwn", raw(kEightRowsBitmap), kInputThroughOwnLetter,
+     Setup::drive_letter_for_folder, kSuccess, 0, bytes(kEightRowsListing), kReversed,
+     kDriveLettersUnderWineOnly},
+    {"ListingHardLinkedAsACmdFile", named("sprite.txt", kEightRowsBitmap), kCmdArgument,
+     Setup::argument_hard_links_input, kErrorOpening, 1, kInput, kPrior, kNoLinksOnDos},
+    {"ListingLinkedAsAnExeFile", named("sprite.txt", kEightRowsBitmap), kExeArgument,
+     Setup::argument_links_to_input, kErrorOpening, 1, kInput, kPrior, kNoLinksOnDos},
+    {"ScratchHardLinkedAsABatFile", named("sprite.tmp", kEightRowsBitmap), kBatArgument,
+     Setup::argument_hard_links_input, kErrorOpening, 1, kPrior, kInput, kNoLinksOnDos},
+    // The console redirected into an own file would take the listing's place, or be overwritten
+    // by it: refused before anything is emptied, with the message in that file. Another file
+    // takes the console as usual.
+    {"ConsoleIntoTheListing", raw(kEightRowsBitmap), kInputArgument, Setup::console_into_listing,
+     kErrorOpening, 1, kConsole, kPrior},
+    {"ConsoleAppendedToTheListing", raw(kEightRowsBitmap), kInputArgument,
+     Setup::console_appended_to_listing, kErrorOpening, 1, kConsole, kPrior},
+    {"ConsoleIntoTheScratchFile", raw(kEightRowsBitmap), kInputArgument,
+     Setup::console_into_scratch, kErrorOpening, 1, kPrior, kConsole},
+    {"ConsoleIntoAnotherFile", raw(kEightRowsBitmap), kInputArgument,
+     Setup::console_into_other_file, kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    // Two names of one file would leave neither the copy nor the listing.
+    {"ScratchIsASecondNameOfTheListing", raw(kEightRowsBitmap), kInputArgument,
+     Setup::scratch_hard_links_listing, kErrorOpening, 1, kPrior, bytes(kPriorListing),
+     kNoLinksOnDos},
     // A wildcard names no file, even where a file system would open the first match.
     {"WildcardMatchingTheListing", named("sprite.txt", sprite_bitmap(kEightRows)),
      kWildcardForListing, Setup::prior_outputs, kErrorOpening, 1, kInput, kPrior, kEverywhere,
@@ -364,7 +444,9 @@ const Case kCases[] = {
      DosDrive::fat_image},
     // A FIFO would block the open for ever; it is a file that cannot be created.
     {"ScratchIsAFifo", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::scratch_is_fifo,
-     kScratchFailure, 1, kEmpty, kAsSetUp, kFifosOnLinuxOnly},
+     kScratchFailure, 1, kEmpty, kAsSetUp, kHostFifos},
+    {"ScratchLinksToAFifo", raw(kEightRowsBitmap), kInputArgument, Setup::scratch_links_to_fifo,
+     kScratchFailure, 1, kEmpty, kAsSetUp, kHostFifos},
     {"ScratchDiskFull", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::scratch_is_full,
      kScratchFailure, 1, kEmpty, kAsSetUp, kNoHostDevicesOnDos},
     // What fits of the copy is written, and the run still fails.
@@ -443,7 +525,20 @@ const Case kCases[] = {
      bytes(repeated("\t.db %11000011\r\n", 127) + "\t.db %111000011\r"), kReversed,
      kRoomNotUnderWine},
     {"ListingIsAFifo", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_fifo,
-     kErrorWriting, 1, kAsSetUp, kReversed, kFifosOnLinuxOnly},
+     kErrorWriting, 1, kAsSetUp, kReversed, kHostFifos},
+    {"ListingLinksToAFifo", raw(kEightRowsBitmap), kInputArgument, Setup::listing_links_to_fifo,
+     kErrorWriting, 1, kAsSetUp, kReversed, kHostFifos},
+    // A device that keeps nothing would make every write succeed and the listing vanish.
+    {"ListingIsDevNull", raw(kEightRowsBitmap), kInputArgument, Setup::listing_is_null,
+     kErrorWriting, 1, kAsSetUp, kReversed, kNoHostDevicesOnDos},
+    // A large listing into a FIFO would wait for a reader for ever.
+    {"TallestListingIsAFifo", raw(kTallestSprite), kInputArgument, Setup::listing_is_fifo,
+     kErrorWriting, 1, kAsSetUp, kReversed, kHostFifos},
+    // A write that meets a file-size limit is a failed write, reported, not the end of the
+    // program.
+    {"ListingBeyondAFileSizeLimit", raw(kListingOverACluster), kInputArgument,
+     Setup::file_size_limit_with_signal, kErrorWriting, 1,
+     bytes(repeated("\t.db %11000011\r\n", 128)), kReversed, kSignalsOnLinuxOnly},
     // A real DOS kernel refuses to create over a read-only file.
     {"ListingReadOnlyAttribute", raw(sprite_bitmap(kEightRows)), kInputArgument,
      Setup::listing_read_only_attribute, kErrorWriting, 1, kPrior, kReversed, kKernelOnly},
@@ -602,6 +697,44 @@ void replace_by_fifo(const fs::path &path) {
     }
 }
 
+// The wine prefix's link for the drive letter `argument` starts with.
+fs::path drive_letter_link(const std::string &argument) {
+    const char *prefix = std::getenv("WINEPREFIX");
+    const fs::path prefix_folder =
+        prefix != nullptr ? fs::path(prefix) : fs::path(std::getenv("HOME")) / ".wine";
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[0])));
+    return prefix_folder / "dosdevices" / (std::string(1, letter) + ":");
+}
+
+// The drive letter a row maps to its folder, as the start of a name.
+std::string drive_letter_of(const Case &c) {
+    switch (c.setup) {
+    case Setup::folder_is_drive_p:
+        return "P:";
+    case Setup::folder_is_drive_q:
+        return "Q:";
+    default:
+        return c.arguments.front();
+    }
+}
+
+void link_drive_letter(const std::string &argument, const fs::path &folder) {
+    const fs::path link = drive_letter_link(argument);
+    fs::remove(link);
+    fs::create_symlink(folder, link);
+}
+
+// An argument as the program gets it: kFolder stands for the folder's absolute Windows path
+// through drive Z:.
+std::string argument_for(const std::string &argument, const fs::path &folder) {
+    if (argument.rfind(kFolder, 0) != 0) {
+        return argument;
+    }
+    std::string path = "Z:" + folder.string() + "/" + argument.substr(std::strlen(kFolder));
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 void prepare(const fs::path &folder, const Case &c) {
     const bool fresh = c.setup == Setup::fresh_folder || c.setup == Setup::room_for_one_cluster ||
                        c.setup == Setup::room_for_two_clusters || c.setup == Setup::no_room;
@@ -623,6 +756,10 @@ void prepare(const fs::path &folder, const Case &c) {
     case Setup::listing_is_full:
         fs::remove(folder / "sprite.txt");
         fs::create_symlink("/dev/full", folder / "sprite.txt");
+        break;
+    case Setup::listing_is_null:
+        fs::remove(folder / "sprite.txt");
+        fs::create_symlink("/dev/null", folder / "sprite.txt");
         break;
     case Setup::scratch_is_full:
         fs::remove(folder / "sprite.tmp");
@@ -672,6 +809,34 @@ void prepare(const fs::path &folder, const Case &c) {
         fs::remove(folder / c.input.name);
         fs::create_symlink("folder", folder / c.input.name);
         break;
+    case Setup::console_into_other_file:
+        write_file(folder / "out.txt", "");
+        break;
+    case Setup::scratch_hard_links_listing:
+        fs::remove(folder / "sprite.tmp");
+        fs::create_hard_link(folder / "sprite.txt", folder / "sprite.tmp");
+        break;
+    case Setup::argument_hard_links_input:
+        fs::create_hard_link(folder / c.input.name, folder / c.arguments.front());
+        break;
+    case Setup::argument_links_to_input:
+        fs::create_symlink(c.input.name, folder / c.arguments.front());
+        break;
+    case Setup::drive_letter_for_folder:
+    case Setup::folder_is_drive_p:
+    case Setup::folder_is_drive_q:
+        link_drive_letter(drive_letter_of(c), folder);
+        break;
+    case Setup::listing_links_to_fifo:
+        replace_by_fifo(folder / "fifo");
+        fs::remove(folder / "sprite.txt");
+        fs::create_symlink("fifo", folder / "sprite.txt");
+        break;
+    case Setup::scratch_links_to_fifo:
+        replace_by_fifo(folder / "fifo");
+        fs::remove(folder / "sprite.tmp");
+        fs::create_symlink("fifo", folder / "sprite.tmp");
+        break;
     default:
         break;
     }
@@ -711,6 +876,8 @@ void expect_file(const fs::path &path, const Expected &expected, const Case &c,
     case Expected::as_set_up:
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)) || fs::is_directory(path) ||
                     fs::is_fifo(path));
+        return;
+    case Expected::console:
         return;
     case Expected::prior:
         EXPECT_EQ(read_file(path), prior);
@@ -775,9 +942,30 @@ int clusters_of_room(Setup setup) {
     case Setup::room_for_one_cluster:
         return 1;
     case Setup::room_for_two_clusters:
+    case Setup::file_size_limit_with_signal:
         return 2;
     default:
         return 0;
+    }
+}
+
+// The file in the row's folder that the shell redirects the program's console into, if any.
+struct Redirection {
+    std::string file;
+    bool appends;
+};
+Redirection console_redirection(Setup setup) {
+    switch (setup) {
+    case Setup::console_into_listing:
+        return {"sprite.txt", false};
+    case Setup::console_appended_to_listing:
+        return {"sprite.txt", true};
+    case Setup::console_into_scratch:
+        return {"sprite.tmp", false};
+    case Setup::console_into_other_file:
+        return {"out.txt", false};
+    default:
+        return {"", false};
     }
 }
 constexpr std::uint64_t kClusterSize = 2048;
@@ -801,6 +989,10 @@ const DosSetting kDosSettings[] = {
     {Setup::processor_8086, "BITLOOM_DOSBOXX_CPU", "8086"},
     {Setup::processor_286, "BITLOOM_DOSBOXX_CPU", "286"},
     {Setup::processor_386, "BITLOOM_DOSBOXX_CPU", "386"},
+    {Setup::console_into_listing, "BITLOOM_DOS_CONSOLE", ">SPRITE.TXT"},
+    {Setup::console_appended_to_listing, "BITLOOM_DOS_CONSOLE", ">>SPRITE.TXT"},
+    {Setup::console_into_scratch, "BITLOOM_DOS_CONSOLE", ">SPRITE.TMP"},
+    {Setup::console_into_other_file, "BITLOOM_DOS_CONSOLE", ">OUT.TXT"},
 };
 constexpr char kImageVariable[] = "BITLOOM_DOS_IMAGE";
 constexpr char kSecondDriveVariable[] = "BITLOOM_DOS_SECOND_DRIVE";
@@ -838,8 +1030,12 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
     const std::set<std::string> names_before = names_in(folder.path);
 
     std::vector<std::string> command = target().command;
-    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-    ChildSetup child{standard_input(folder.path, c)};
+    for (const std::string &argument : c.arguments) {
+        command.push_back(argument_for(argument, folder.path));
+    }
+    ChildSetup child;
+    child.input = standard_input(folder.path, c);
+    const Redirection redirection = console_redirection(c.setup);
     child.unprivileged =
         c.setup == Setup::listing_read_only || c.setup == Setup::scratch_write_only;
     if (child.unprivileged && !can_run_unprivileged(command.front())) {
@@ -849,15 +1045,31 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
         set_dos_drive(c);
     } else {
         child.file_size_limit = clusters_of_room(c.setup) > 0 ? kClusterSize : 0;
+        child.file_size_signal = c.setup == Setup::file_size_limit_with_signal;
+        child.console_file = redirection.file;
+        child.console_appends = redirection.appends;
     }
     const ProcessResult result = run_process(folder.path, command, child);
+    if (c.setup == Setup::drive_letter_for_folder || c.setup == Setup::folder_is_drive_p ||
+        c.setup == Setup::folder_is_drive_q) {
+        fs::remove(drive_letter_link(drive_letter_of(c)));
+    }
     if (child.unprivileged) {
         // Back to modes under which the files can be checked.
         fs::permissions(folder.path / "sprite.tmp", fs::perms::owner_read, fs::perm_options::add);
     }
     unset_dos_drive();
 
-    EXPECT_EQ(result.out, console_text(c.banner ? kBanner + c.console : c.console));
+    std::string console = result.out;
+    if (!redirection.file.empty()) {
+        EXPECT_EQ(result.out, "") << "the console was redirected";
+        console = read_file(file_in(folder.path, redirection.file));
+        if (redirection.appends) {
+            EXPECT_EQ(console.substr(0, std::strlen(kPriorListing)), kPriorListing);
+            console.erase(0, std::strlen(kPriorListing));
+        }
+    }
+    EXPECT_EQ(console, console_text(c.banner ? kBanner + c.console : c.console));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, c.exit_code);
     expect_file(file_in(folder.path, "sprite.txt"), c.listing, c, kPriorListing);
@@ -878,6 +1090,59 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &row) { return row.param.name; });
+
+// Swaps the entry `name` in a folder between the files `first` and `second` as fast as
+// renames go, from a thread of its own, for as long as it lives.
+class Flipper {
+  public:
+    Flipper(const fs::path &folder, const std::string &name, const std::string &first,
+            const std::string &second)
+        : thread_([this, folder, name, first, second] {
+              for (bool to_second = false; running_; to_second = !to_second) {
+                  fs::create_hard_link(folder / (to_second ? second : first), folder / "next");
+                  fs::rename(folder / "next", folder / name);
+              }
+          }) {}
+    ~Flipper() {
+        running_ = false;
+        thread_.join();
+    }
+    Flipper(const Flipper &) = delete;
+    Flipper &operator=(const Flipper &) = delete;
+
+  private:
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+// The bitmap's name changes between a regular file and a FIFO while the program runs: what it
+// opens must be what it tested, so no run waits on the FIFO, and each either converts the
+// file or refuses.
+TEST(NameThatChanges, BetweenAFileAndAFifoNeverMakesARunWait) {
+    if (target().system != kLinux) {
+        GTEST_SKIP() << "FIFOs are Linux files";
+    }
+    const ScratchDirectory folder;
+    write_file(folder.path / "file", kEightRowsBitmap);
+    replace_by_fifo(folder.path / "fifo");
+    const Flipper flipper(folder.path, kInputName, "file", "fifo");
+    constexpr int kRuns = 30;
+    constexpr int kRunSeconds = 5;
+    for (int run = 0; run < kRuns; ++run) {
+        ChildSetup child;
+        child.seconds = kRunSeconds;
+        std::vector<std::string> command = target().command;
+        command.emplace_back(kInputName);
+        const ProcessResult result = run_process(folder.path, command, child);
+        ASSERT_NE(result.exit_code, -1)
+            << "run " << run << " did not end in " << kRunSeconds << " s";
+        if (result.exit_code == 0) {
+            EXPECT_EQ(read_file(folder.path / "sprite.txt"), kEightRowsListing) << "run " << run;
+        } else {
+            EXPECT_EQ(result.out, kBanner + std::string(kErrorOpening)) << "run " << run;
+        }
+    }
+}
 
 } // namespace
 } // namespace bitloom::test

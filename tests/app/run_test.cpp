@@ -49,6 +49,16 @@ const Fault kFaults[] = {
      test::kErrorWriting, 1, kSpriteListing, kSpriteScratch},
     {"ListingCannotBeCreated", kSprite, [](MemorySystem &s) { s.uncreatable.insert("sprite.txt"); },
      test::kErrorWriting, 1, kPriorListing, kSpriteScratch},
+    // What the system cannot tell apart from an own file counts as that file: nothing is
+    // touched.
+    {"ListingIdentityUnknown", kSprite,
+     [](MemorySystem &s) { s.unidentifiable.insert("sprite.txt"); }, test::kErrorOpening, 1,
+     kPriorListing, kPriorScratch},
+    {"ScratchIdentityUnknown", kSprite,
+     [](MemorySystem &s) { s.unidentifiable.insert("sprite.tmp"); }, test::kErrorOpening, 1,
+     kPriorListing, kPriorScratch},
+    {"ConsoleIsTheScratchFile", kSprite, [](MemorySystem &s) { s.console_file = "sprite.tmp"; },
+     test::kErrorOpening, 1, kPriorListing, kPriorScratch},
 };
 
 void PrintTo(const Fault &fault, std::ostream *out) {

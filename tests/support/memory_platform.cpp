@@ -141,9 +141,32 @@ FileOffset file_length(InputFile file) {
     return static_cast<FileOffset>(memory_system().files[entry->name].size());
 }
 
+void prepare_process() {}
+
 // Names are identities here: the in-memory system has no links.
-bool same_file(const PathChar *path, const char *name) {
-    return std::string(path) == name && memory_system().files.count(name) != 0;
+Sameness sameness_of(const std::string &first, const std::string &second) {
+    if (memory_system().unidentifiable.count(second) != 0) {
+        return Sameness::unknown;
+    }
+    return first == second && memory_system().files.count(second) != 0 ? Sameness::same
+                                                                       : Sameness::different;
+}
+
+Sameness same_file(InputFile /*opened*/, const PathChar *path, const char *name) {
+    return sameness_of(path, name);
+}
+
+Sameness same_own_files(const char *first, const char *second) {
+    return sameness_of(first, second);
+}
+
+// The console is the file a test names, or no file at all.
+Console console_at_start() {
+    return {!memory_system().console_file.empty(), {}};
+}
+
+Sameness console_is(const Console &console, const char *name) {
+    return console.is_file ? sameness_of(memory_system().console_file, name) : Sameness::different;
 }
 
 bool close_file(InputFile file) {

@@ -22,11 +22,16 @@ struct MemorySystem {
     std::set<std::string> unmeasurable; // opens, but has no length, like a pipe
     std::set<std::string> uncreatable;  // cannot be created or truncated
     std::set<std::string> failing_close;
+    // Files the system cannot tell apart from any other, and the file standard output was
+    // redirected into (none: a console).
+    std::set<std::string> unidentifiable;
+    std::string console_file;
     // Bytes that writes can still store, over all files, before they come up short.
     std::size_t free_space = static_cast<std::size_t>(-1);
 };
 
-// The one system the platform calls act on; reset() empties it and forgets every handle.
+// The one system the platform calls act on; reset_memory_system() empties it and forgets
+// every handle.
 MemorySystem &memory_system();
 void reset_memory_system();
 

@@ -51,22 +51,34 @@ bool drop_root() {
 }
 
 // An ignored signal stays ignored across exec.
-bool limit_file_size(std::uint64_t limit) {
+bool limit_file_size(std::uint64_t limit, bool keep_signal) {
     if (limit == 0) {
         return true;
     }
     const rlimit size{limit, limit};
-    return signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &size) == 0;
+    return (keep_signal || signal(SIGXFSZ, SIG_IGN) != SIG_ERR) &&
+           setrlimit(RLIMIT_FSIZE, &size) == 0;
+}
+
+// Standard output: the capture file, or the file the setup redirects it into, opened as a
+// shell opens it.
+int output_descriptor(const fs::path &directory, const fs::path &out, const ChildSetup &setup) {
+    if (setup.console_file.empty()) {
+        return open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    const int mode = setup.console_appends ? O_APPEND : O_TRUNC;
+    return open((directory / setup.console_file).c_str(), O_WRONLY | O_CREAT | mode, 0644);
 }
 
 [[noreturn]] void exec_child(const fs::path &directory, const std::vector<std::string> &command,
                              int in_fd, const fs::path &out, const fs::path &err,
                              const ChildSetup &setup) {
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out_fd = output_descriptor(directory, out, setup);
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
         dup2(err_fd, 2) < 0 || chdir(directory.c_str()) != 0 ||
-        (setup.unprivileged && !drop_root()) || !limit_file_size(setup.file_size_limit)) {
+        (setup.unprivileged && !drop_root()) ||
+        !limit_file_size(setup.file_size_limit, setup.file_size_signal)) {
         _exit(127);
     }
     std::vector<char *> argv;
@@ -110,8 +122,8 @@ void hand_over_to_unprivileged(const fs::path &folder) {
 namespace {
 
 // The child's wait status, once it has ended or been killed for running out of time.
-int wait_for(pid_t child) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
+int wait_for(pid_t child, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     for (;;) {
         const pid_t ended = waitpid(child, &status, WNOHANG);
@@ -143,7 +155,7 @@ ProcessResult run_process(const fs::path &directory, const std::vector<std::stri
         exec_child(directory, command, in_fd, out, err, setup);
     }
     close(in_fd);
-    const int status = wait_for(child);
+    const int status = wait_for(child, setup.seconds);
     ProcessResult result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = read_file(out);

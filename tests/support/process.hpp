@@ -20,13 +20,20 @@ struct StandardInput {
     std::string text;
 };
 
-// How a child is started: what it reads, whether it gives up root, and the size that no file
-// it writes may grow beyond (0: no limit), with SIGXFSZ ignored, so that a write that reaches
-// the limit comes back short as on a full disk instead of ending the child.
+// How a child is started: what it reads, whether it gives up root, the size that no file it
+// writes may grow beyond (0: no limit), with SIGXFSZ ignored unless `file_size_signal`, so that
+// a write that reaches the limit comes back short as on a full disk instead of ending the
+// child, and the file in its working directory that its standard output is redirected into,
+// as a shell's `>` or, with `console_appends`, `>>` would (none: it is captured).
+inline constexpr int kChildSeconds = 150;
 struct ChildSetup {
     StandardInput input;
     bool unprivileged = false;
     std::uint64_t file_size_limit = 0;
+    bool file_size_signal = false;
+    std::string console_file;
+    bool console_appends = false;
+    int seconds = kChildSeconds;
 };
 
 // The user a child runs as when it must not be root, for tests of file modes that root
@@ -44,9 +51,8 @@ void hand_over_to_unprivileged(const std::filesystem::path &folder);
 // Runs `command` (program first) with `directory` as its working directory; its output is
 // captured through files beside that directory, so that a child that outlives the program
 // cannot hold a pipe open. With `unprivileged`, a child of root runs as kUnprivilegedId
-// instead. A child still running after kChildSeconds is killed and has exit code -1, so that
-// a program that blocks fails its test instead of hanging the suite.
-inline constexpr int kChildSeconds = 150;
+// instead. A child still running after its setup's `seconds` is killed and has exit code -1,
+// so that a program that blocks fails its test instead of hanging the suite.
 ProcessResult run_process(const std::filesystem::path &directory,
                           const std::vector<std::string> &command, const ChildSetup &setup = {});
 

@@ -1,0 +1,93 @@
+// The POSIX platform layer against the real file system.
+#include "platform/platform.hpp"
+#include "support/process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace bitloom {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostedPlatform : public testing::Test {
+  protected:
+    std::string path_of(const std::string &name) const { return (folder.path / name).string(); }
+    test::ScratchDirectory folder;
+};
+
+// What opens as anything but a regular file is a create that failed, and is left as it is;
+// a regular file is truncated.
+TEST_F(HostedPlatform, CreatesOnlyRegularFiles) {
+    fs::create_symlink("/dev/full", folder.path / "full");
+    fs::create_directory(folder.path / "folder");
+    ASSERT_EQ(mkfifo(path_of("fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", folder.path / "link-to-fifo");
+    for (const char *name : {"full", "folder", "fifo", "link-to-fifo"}) {
+        EXPECT_FALSE(platform::is_open(platform::create_for_writing(path_of(name).c_str())))
+            << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(folder.path / "fifo"));
+    test::write_file(folder.path / "old.txt", "old bytes");
+    const platform::OutputFile file = platform::create_for_writing(path_of("old.txt").c_str());
+    ASSERT_TRUE(platform::is_open(file));
+    EXPECT_TRUE(platform::close_file(file));
+    EXPECT_EQ(fs::file_size(folder.path / "old.txt"), 0U);
+}
+
+TEST_F(HostedPlatform, OpensFilesButNeitherFoldersNorFifos) {
+    test::write_file(folder.path / "in.bmp", "BM");
+    fs::create_directory(folder.path / "folder.bmp");
+    ASSERT_EQ(mkfifo(path_of("fifo.bmp").c_str(), 0600), 0);
+
+    const platform::InputFile file = platform::open_path_for_reading(path_of("in.bmp").c_str());
+    ASSERT_TRUE(platform::is_open(file));
+    EXPECT_EQ(platform::file_length(file), 2);
+    EXPECT_TRUE(platform::close_file(file));
+    EXPECT_FALSE(platform::is_open(platform::open_path_for_reading(path_of("folder.bmp").c_str())));
+    // Opening a FIFO for reading would wait here for a writer that never comes.
+    EXPECT_FALSE(platform::is_open(platform::open_path_for_reading(path_of("fifo.bmp").c_str())));
+    EXPECT_FALSE(platform::is_open(platform::open_path_for_reading(path_of("none.bmp").c_str())));
+}
+
+TEST_F(HostedPlatform, TellsTheSameFileByTheIdentityOfTheOpenFile) {
+    test::write_file(folder.path / "sprite.txt", "listing");
+    test::write_file(folder.path / "other.txt", "listing");
+    fs::create_directory(folder.path / "sub");
+    fs::create_symlink("sprite.txt", folder.path / "link.txt");
+    fs::create_hard_link(folder.path / "sprite.txt", folder.path / "second.txt");
+    const std::string listing = path_of("sprite.txt");
+    using platform::Sameness;
+    struct Case {
+        std::string path;
+        Sameness sameness;
+    } cases[] = {
+        {listing, Sameness::same},
+        {path_of("sub/../sprite.txt"), Sameness::same},
+        {path_of("link.txt"), Sameness::same},
+        {path_of("second.txt"), Sameness::same},
+        {path_of("other.txt"), Sameness::different}, // the same bytes, another file
+    };
+    for (const Case &c : cases) {
+        const platform::InputFile opened = platform::open_path_for_reading(c.path.c_str());
+        ASSERT_TRUE(platform::is_open(opened)) << c.path;
+        EXPECT_EQ(platform::same_file(opened, c.path.c_str(), listing.c_str()), c.sameness)
+            << c.path;
+        EXPECT_EQ(platform::same_file(opened, c.path.c_str(), path_of("none.txt").c_str()),
+                  Sameness::different)
+            << c.path;
+        platform::close_file(opened);
+    }
+    EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("second.txt").c_str()),
+              Sameness::same);
+    EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("other.txt").c_str()),
+              Sameness::different);
+    EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("none.txt").c_str()),
+              Sameness::different);
+    EXPECT_EQ(platform::same_own_files(path_of("none.txt").c_str(), listing.c_str()),
+              Sameness::different);
+}
+
+} // namespace
+} // namespace bitloom
