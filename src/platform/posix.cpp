@@ -78,7 +78,7 @@ Sameness compare_with_name(Identity known, const char *name) {
     }
     const Identity found = identity_of(info);
     return found.device == known.device && found.inode == known.inode ? Sameness::same
-                                                                        : Sameness::different;
+                                                                      : Sameness::different;
 }
 
 } // namespace

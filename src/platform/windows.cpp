@@ -59,14 +59,14 @@ int table_slot(HANDLE file) {
 
 // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open at all.
 HANDLE open_existing(const wchar_t *path) {
-    return CreateFileW(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
 // The program's own names are plain ASCII, the same in every code page.
 HANDLE open_existing(const char *name) {
-    return CreateFileA(name, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(name, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
 }
 
 // A handle that asks for nothing but the file's attributes, so that a file open elsewhere,
@@ -189,8 +189,8 @@ InputFile open_for_reading(const char *name) {
 // CREATE_ALWAYS truncates a file and refuses a directory, and a hidden or system file as
 // well; a device or a pipe opens, and is then refused by its type.
 OutputFile create_for_writing(const char *name) {
-    return {table_slot(CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))};
+    return {table_slot(CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))};
 }
 
 std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size) {
