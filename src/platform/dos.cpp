@@ -3,6 +3,7 @@
 // carry flag, which comes back here as a false or a short count.
 #include "platform.hpp"
 
+#include <cstddef>
 #include <cstdint>
 
 // Start-up: DOS enters at 0x100 with CS = DS = ES = SS and SP near the top of the memory it
@@ -109,23 +110,50 @@ constexpr std::uint16_t kCreate = 0x3C00;
 constexpr std::uint16_t kClose = 0x3E00;
 constexpr std::uint16_t kRead = 0x3F00;
 constexpr std::uint16_t kWrite = 0x4000;
+constexpr std::uint16_t kSetTransferArea = 0x1A00;
+constexpr std::uint16_t kDosVersion = 0x3000;
 constexpr std::uint16_t kGetAttributes = 0x4300;
 constexpr std::uint16_t kGetDeviceInformation = 0x4400;
+constexpr std::uint16_t kFindFirst = 0x4E00;
 constexpr std::uint16_t kGetDateAndTime = 0x5700;
 constexpr std::uint16_t kCanonicalName = 0x6000;
+// Int 2Fh: a handle's entry in the program's handle table, and an entry of the System File
+// Table.
+constexpr std::uint16_t kHandleTableEntry = 0x1220;
+constexpr std::uint16_t kFileTableEntry = 0x1216;
+// In a device information word: a character device rather than a file, and a file on a
+// drive that DOS reaches through a network redirector. The low bits of a file's are its drive.
 constexpr std::uint16_t kCharacterDevice = 0x0080;
+constexpr std::uint16_t kRemoteFile = 0x8000;
+constexpr std::uint16_t kDriveBits = 0x003F;
+// The handle table's mark for a handle that is not open.
+constexpr unsigned char kUnusedHandle = 0xFF;
+// Where a System File Table entry keeps its file's device information and the place of its
+// directory entry: a sector and an entry within it. DOS 4 widened the sector to 32 bits, at
+// the offset where DOS 3 keeps another word.
+constexpr std::size_t kTableDeviceInformation = 0x05;
+constexpr std::size_t kTableDirectorySector = 0x1B;
+constexpr std::size_t kTableDirectorySectorDos3 = 0x1D;
+constexpr std::size_t kTableDirectoryEntry = 0x1F;
+constexpr std::size_t kTableBytesUsed = 0x20;
+constexpr unsigned kWideSectorMajorVersion = 4;
+// AH=4Eh finds files with these attributes (read-only, hidden, system) and plain ones; never
+// a directory or the volume label.
+constexpr std::uint16_t kAnyFile = 0x0007;
 // AH=60h fills a buffer of this size.
 constexpr std::size_t kCanonicalNameSize = 128;
 // Two files are compared through two buffers of this size on the stack.
 constexpr std::size_t kCompareChunk = 128;
 constexpr std::uint16_t kNormalFile = 0x0000;
 constexpr std::uint16_t kDirectory = 0x0010;
-constexpr OutputFile kStandardOutput{1};
+constexpr int kStandardOutputHandle = 1;
+constexpr OutputFile kStandardOutput{kStandardOutputHandle};
+constexpr unsigned kByteBits = 8;
 constexpr unsigned kWordBits = 16;
 constexpr char kConsoleLineEnd[] = "\r\n";
 
 // AH=42h with the origin in AL.
-enum class SeekOrigin : std::uint16_t { start = 0x4200, end = 0x4202 };
+enum class SeekOrigin : std::uint16_t { start = 0x4200, current = 0x4201, end = 0x4202 };
 
 struct Registers {
     std::uint16_t ax;
@@ -133,6 +161,53 @@ struct Registers {
     std::uint16_t cx;
     std::uint16_t dx;
 };
+
+// A segment and an offset in it, outside the program's own segment.
+struct FarAddress {
+    std::uint16_t segment;
+    std::uint16_t offset;
+};
+
+constexpr std::size_t kSearchStateBytes = 21;
+constexpr std::size_t kFoundNameBytes = 13;
+// What AH=4Eh puts in the disk transfer area: DOS's own search state, then the directory
+// entry's attributes, time, date, length and name. DOS writes every field; the ones the
+// program never reads only hold the others in their places.
+struct FoundFile {
+    // cppcheck-suppress unusedStructMember
+    unsigned char search_state[kSearchStateBytes];
+    // cppcheck-suppress unusedStructMember
+    unsigned char attributes;
+    std::uint16_t time;
+    std::uint16_t date;
+    std::uint16_t length_low;
+    std::uint16_t length_high;
+    // cppcheck-suppress unusedStructMember
+    char name[kFoundNameBytes];
+};
+// AH=4Eh fills this much of the area.
+constexpr std::size_t kFoundFileBytes = 43;
+static_assert(offsetof(FoundFile, name) + kFoundNameBytes == kFoundFileBytes,
+              "the fields lie where DOS puts them");
+
+// What a directory entry or an open file shows of a file: its length and when it was last
+// written, as AX=5700h gives the date and the time, in one value.
+struct Stamp {
+    std::uint32_t length;
+    std::uint32_t written;
+};
+
+// How console_at_start told the console's file, in its first identity word.
+enum ConsoleMethod : std::uint32_t {
+    // Not at all: every file of a given name may be it.
+    kUntold,
+    // By the place of its directory entry: drive, sector, entry.
+    kByDirectoryEntry,
+    // By its length and time, at start; agreeing ones cannot tell it apart.
+    kByStamp,
+};
+enum ConsoleWord : std::size_t { kMethod, kDrive, kSector, kEntry };
+enum ConsoleStampWord : std::size_t { kLength = 1, kWritten };
 
 // Calls int 21h with the registers given; true when DOS reports success. Inlined, so that
 // the registers are loaded straight from the caller's values rather than through memory:
@@ -145,6 +220,44 @@ struct Registers {
                  :
                  : "memory");
     return !failed;
+}
+
+// Calls int 2Fh, the multiplex interrupt, with AX and BX; true when DOS reports success, with
+// the address it gives in ES:DI. A system that does not know the function returns with ES:DI
+// as they were: the program's segment and `address.offset`. ES is the program's segment again
+// afterwards, as the tiny model takes it to be.
+bool call_multiplex(Registers registers, FarAddress &address) {
+    std::uint16_t segment = 0;
+    bool failed = false;
+    asm volatile("pushw %%es\n\t"
+                 "int $0x2f\n\t"
+                 "movw %%es, %%dx\n\t"
+                 "popw %%es"
+                 : "+a"(registers.ax), "+b"(registers.bx), "+D"(address.offset), "=d"(segment),
+                   "=@ccc"(failed)
+                 :
+                 : "cx", "si", "memory");
+    address.segment = segment;
+    return !failed;
+}
+
+// A byte of another segment, read through an ES override; ES is put back after.
+unsigned char far_byte(FarAddress address) {
+    unsigned char byte = 0;
+    asm volatile("pushw %%es\n\t"
+                 "movw %[segment], %%es\n\t"
+                 "movb %%es:(%%bx), %[byte]\n\t"
+                 "popw %%es"
+                 : [byte] "=q"(byte)
+                 : [segment] "r"(address.segment), "b"(address.offset)
+                 : "memory");
+    return byte;
+}
+
+void copy_far(FarAddress source, unsigned char *target, std::uint16_t size) {
+    for (std::uint16_t at = 0; at < size; ++at) {
+        target[at] = far_byte({source.segment, static_cast<std::uint16_t>(source.offset + at)});
+    }
 }
 
 // In the tiny model every pointer is an offset into the one segment.
@@ -212,10 +325,27 @@ bool has_wildcard(const char *path) {
     return false;
 }
 
-// AX=4400h: whether a handle is a character device (CON, AUX, NUL...) rather than a file.
-bool is_character_device(InputFile file) {
-    Registers registers{kGetDeviceInformation, handle_of(file.handle), 0, 0};
-    return call_dos(registers) && (registers.dx & kCharacterDevice) != 0;
+// AX=4400h: a handle's device information word.
+bool device_information(int handle, std::uint16_t &information) {
+    Registers registers{kGetDeviceInformation, handle_of(handle), 0, 0};
+    if (!call_dos(registers)) {
+        return false;
+    }
+    information = registers.dx;
+    return true;
+}
+
+// Whether a handle is a file, rather than a character device (CON, AUX, NUL...).
+bool is_file_handle(int handle) {
+    std::uint16_t information = 0;
+    return device_information(handle, information) && (information & kCharacterDevice) == 0;
+}
+
+// AH=30h: the major version of DOS.
+unsigned dos_major_version() {
+    Registers registers{kDosVersion, 0, 0, 0};
+    call_dos(registers);
+    return registers.ax & ((1U << kByteBits) - 1);
 }
 
 // AH=60h: the fully qualified, upper-case name of a path, with `.` and `..` resolved. The
@@ -226,10 +356,40 @@ bool canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
     std::uint16_t target = offset_of(name);
     bool failed = false;
     asm volatile("int $0x21"
-                 : "+a"(function), "+S"(source), "+D"(target), "=@ccc"(failed)
+                 : "+a"(function), "+S"(source), "+D"(target), "=@ccc"(failed), "=m"(name)
                  :
                  : "memory");
     return !failed;
+}
+
+// The program's own disk transfer area. DOS's default one lies over the command tail in the
+// program segment prefix, where the argument still is.
+FoundFile found_file;
+
+// AH=1Ah.
+void set_transfer_area(FoundFile &area) {
+    Registers registers{kSetTransferArea, 0, 0, offset_of(&area)};
+    call_dos(registers);
+}
+
+// AH=4Eh: the first file of that name, into the disk transfer area; false when there is none.
+bool find_first(const char *name) {
+    Registers registers{kFindFirst, 0, kAnyFile, offset_of(name)};
+    return call_dos(registers);
+}
+
+// Int 2Fh AX=1220h: where the program's handle table keeps a handle, whose entry there is the
+// index of its System File Table entry. Where the function is unknown, the address is left at
+// a byte of the program's own that marks the handle as not open.
+bool handle_table_entry(int handle, FarAddress &entry) {
+    static const unsigned char unknown_handle = kUnusedHandle;
+    entry = {0, offset_of(&unknown_handle)};
+    return call_multiplex({kHandleTableEntry, handle_of(handle), 0, 0}, entry);
+}
+
+// Int 2Fh AX=1216h: the address of a System File Table entry.
+bool file_table_entry(unsigned char index, FarAddress &entry) {
+    return call_multiplex({kFileTableEntry, index, 0, 0}, entry);
 }
 
 bool bytes_equal(const unsigned char *first, const unsigned char *second, std::size_t size) {
@@ -249,10 +409,19 @@ bool texts_equal(const char *first, const char *second) {
     return first[index] == second[index];
 }
 
-// AH=42h: moves the position, and gives the new one.
-FileOffset seek(InputFile file, SeekOrigin origin, FileOffset offset) {
+std::uint32_t little_endian(const unsigned char *bytes, std::size_t count) {
+    std::uint32_t value = 0;
+    for (std::size_t at = count; at > 0; --at) {
+        value = value << kByteBits | bytes[at - 1];
+    }
+    return value;
+}
+
+// AH=42h: moves the position, and gives the new one. Never inlined: a copy at each of its
+// callers would cost more than the calls, in a program that must fit in few bytes.
+[[gnu::noinline]] FileOffset seek(int handle, SeekOrigin origin, FileOffset offset) {
     const auto distance = static_cast<std::uint32_t>(offset);
-    Registers registers{static_cast<std::uint16_t>(origin), handle_of(file.handle),
+    Registers registers{static_cast<std::uint16_t>(origin), handle_of(handle),
                         static_cast<std::uint16_t>(distance >> kWordBits),
                         static_cast<std::uint16_t>(distance)};
     if (!call_dos(registers)) {
@@ -261,57 +430,134 @@ FileOffset seek(InputFile file, SeekOrigin origin, FileOffset offset) {
     return static_cast<FileOffset>(std::uint32_t{registers.dx} << kWordBits | registers.ax);
 }
 
-// AX=5700h: the date and time the file was last written, as one value.
-std::uint32_t written_at(InputFile file) {
-    Registers registers{kGetDateAndTime, handle_of(file.handle), 0, 0};
+// AX=5700h: the date and the time the file was last written, as one value.
+bool written_at(int handle, std::uint32_t &written) {
+    Registers registers{kGetDateAndTime, handle_of(handle), 0, 0};
     if (!call_dos(registers)) {
-        return 0;
-    }
-    return std::uint32_t{registers.dx} << kWordBits | registers.cx;
-}
-
-// Whether two open files hold the same bytes, read from the start of each.
-bool same_bytes(InputFile first, InputFile second) {
-    if (seek(first, SeekOrigin::start, 0) != 0 || seek(second, SeekOrigin::start, 0) != 0) {
         return false;
     }
-    unsigned char first_bytes[kCompareChunk];
-    unsigned char second_bytes[kCompareChunk];
-    for (;;) {
-        const std::size_t count = read_bytes(first, first_bytes, kCompareChunk);
-        if (read_bytes(second, second_bytes, kCompareChunk) != count ||
-            !bytes_equal(first_bytes, second_bytes, count)) {
-            return false;
-        }
-        if (count < kCompareChunk) {
-            return true;
-        }
-    }
+    written = std::uint32_t{registers.dx} << kWordBits | registers.cx;
+    return true;
 }
 
-// DOS has no file identity to ask for, and two drive letters can map one folder (a network
-// drive, SUBST, a second mount), giving one file two canonical names. Two files with the same
-// length, the same date and time and the same bytes are taken as one; a byte-identical copy
-// that DOS COPY stamped with the same date and time is thus taken as the file itself, which
-// refuses a run that could have gone on but never loses a file. Nothing is written.
-bool same_stamp_and_bytes(const char *path, const char *name) {
-    const InputFile first{opened_handle_of(path)};
-    if (!is_open(first)) {
+// The directory entry of a file of that name, read without opening it; false when there is no
+// such file, a directory being none.
+bool stamp_of(const char *name, Stamp &stamp) {
+    set_transfer_area(found_file);
+    if (!find_first(name)) {
         return false;
     }
-    const InputFile second{opened_handle_of(name)};
-    bool same = false;
-    if (is_open(second)) {
-        const FileOffset length = seek(first, SeekOrigin::end, 0);
-        same = length >= 0 && length == seek(second, SeekOrigin::end, 0) &&
-               written_at(first) == written_at(second) && same_bytes(first, second);
-        close_handle(second.handle);
+    stamp.length = std::uint32_t{found_file.length_high} << kWordBits | found_file.length_low;
+    stamp.written = std::uint32_t{found_file.date} << kWordBits | found_file.time;
+    return true;
+}
+
+// An open file's length and time as DOS holds them now. Its position is put back, so that
+// standard output goes on where it was; it is never read from, being write-only.
+bool stamp_of(int handle, Stamp &stamp) {
+    const FileOffset position = seek(handle, SeekOrigin::current, 0);
+    const FileOffset length = seek(handle, SeekOrigin::end, 0);
+    if (position < 0 || length < 0 || seek(handle, SeekOrigin::start, position) != position) {
+        return false;
     }
-    close_handle(first.handle);
-    return same;
+    stamp.length = static_cast<std::uint32_t>(length);
+    return written_at(handle, stamp.written);
+}
+
+// Where DOS keeps the directory entry of an open file, from its System File Table entry: the
+// drive, the sector and the entry in it. False where the table cannot tell: DOS does not give
+// it, the handle is not open, or the file is on a network drive, whose entry the server keeps
+// (a sector of 0, never a directory's on a FAT disk, says the same).
+bool directory_entry_place(int handle, std::uint32_t (&place)[kConsoleIdentityWords]) {
+    FarAddress handle_entry{};
+    unsigned char index = kUnusedHandle;
+    FarAddress table_entry{};
+    if (!handle_table_entry(handle, handle_entry)) {
+        return false;
+    }
+    copy_far(handle_entry, &index, 1);
+    if (index == kUnusedHandle || !file_table_entry(index, table_entry)) {
+        return false;
+    }
+    unsigned char entry[kTableBytesUsed];
+    copy_far(table_entry, entry, sizeof entry);
+    const std::uint32_t information = little_endian(entry + kTableDeviceInformation, 2);
+    const std::uint32_t sector =
+        dos_major_version() >= kWideSectorMajorVersion
+            ? little_endian(entry + kTableDirectorySector, sizeof(std::uint32_t))
+            : little_endian(entry + kTableDirectorySectorDos3, sizeof(std::uint16_t));
+    if ((information & (kRemoteFile | kCharacterDevice)) != 0 || sector == 0) {
+        return false;
+    }
+    place[kMethod] = kByDirectoryEntry;
+    place[kDrive] = information & kDriveBits;
+    place[kSector] = sector;
+    place[kEntry] = entry[kTableDirectoryEntry];
+    return true;
+}
+
+// Whether the file `name` has the directory entry the console's file has: it is opened for a
+// moment to find out.
+Sameness console_has_entry_of(const Console &console, const char *name) {
+    const int handle = opened_handle_of(name);
+    if (handle == kNoHandle) {
+        return Sameness::unknown;
+    }
+    std::uint32_t place[kConsoleIdentityWords] = {};
+    const bool placed = directory_entry_place(handle, place);
+    close_handle(handle);
+    if (!placed) {
+        return Sameness::unknown;
+    }
+    const std::uint32_t(&known)[kConsoleIdentityWords] = console.identity;
+    return place[kDrive] == known[kDrive] && place[kSector] == known[kSector] &&
+                   place[kEntry] == known[kEntry]
+               ? Sameness::same
+               : Sameness::different;
+}
+
+// Whether the file `name`, by its directory entry `found`, may be the console's file, known by
+// its length and time. Standard output may have been written to since the start, and a DOS
+// kernel updates a file's directory entry when the file is closed, where DOSBox does at every
+// write (with the host's time): the console's own entry shows the file as the handle did at
+// the start, or as it does now, and an entry that agrees with neither is another file's.
+Sameness console_stamp_against(const Console &console, const Stamp &found) {
+    const std::uint32_t(&known)[kConsoleIdentityWords] = console.identity;
+    Stamp now{};
+    if (!stamp_of(kStandardOutputHandle, now)) {
+        return Sameness::unknown;
+    }
+    const bool length_agrees = found.length == known[kLength] || found.length == now.length;
+    const bool time_agrees = found.written == known[kWritten] || found.written == now.written;
+    return length_agrees && time_agrees ? Sameness::unknown : Sameness::different;
+}
+
+// Whether two open files of `length` bytes hold the same bytes, read from the start of each:
+// unknown when either cannot be read whole.
+Sameness same_bytes(InputFile first, InputFile second, std::uint32_t length) {
+    if (seek(first.handle, SeekOrigin::start, 0) != 0 ||
+        seek(second.handle, SeekOrigin::start, 0) != 0) {
+        return Sameness::unknown;
+    }
+    unsigned char first_bytes[kCompareChunk] = {};
+    unsigned char second_bytes[kCompareChunk] = {};
+    for (std::uint32_t left = length; left > 0;) {
+        const std::size_t count = left < kCompareChunk ? left : kCompareChunk;
+        if (read_bytes(first, first_bytes, count) != count ||
+            read_bytes(second, second_bytes, count) != count) {
+            return Sameness::unknown;
+        }
+        if (!bytes_equal(first_bytes, second_bytes, count)) {
+            return Sameness::different;
+        }
+        left -= static_cast<std::uint32_t>(count);
+    }
+    return Sameness::same;
 }
 
 } // namespace
+
+void prepare_process() {}
 
 // The argument is the first run of characters in the command tail that are neither space nor
 // tab; it is ended in place, in the prefix's own buffer.
@@ -333,12 +579,18 @@ const PathChar *first_argument(int /*argc*/, char * /*argv*/[]) {
     return reinterpret_cast<const char *>(tail + start);
 }
 
-// MS-DOS refuses a directory itself; the attribute test makes sure of it on every DOS.
+// MS-DOS refuses a directory itself; the attribute test makes sure of it on every DOS. A
+// device opens like a file, and only the open handle tells it is none.
 InputFile open_for_reading(const char *name) {
     if (is_directory(name)) {
         return {kNoHandle};
     }
-    return {opened_handle_of(name)};
+    const int handle = opened_handle_of(name);
+    if (handle != kNoHandle && !is_file_handle(handle)) {
+        close_handle(handle);
+        return {kNoHandle};
+    }
+    return {handle};
 }
 
 InputFile open_path_for_reading(const PathChar *path) {
@@ -379,29 +631,85 @@ std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t
 }
 
 bool seek_to(InputFile file, FileOffset offset) {
-    return offset >= 0 && seek(file, SeekOrigin::start, offset) == offset;
+    return offset >= 0 && seek(file.handle, SeekOrigin::start, offset) == offset;
 }
 
-// A character device has no length and cannot be read from any position, whatever a seek on
-// it reports.
+// Only files are ever opened for reading, so every open one has a length.
 FileOffset file_length(InputFile file) {
-    return is_character_device(file) ? -1 : seek(file, SeekOrigin::end, 0);
+    return seek(file.handle, SeekOrigin::end, 0);
 }
 
 // A file that does not exist cannot be the other, whatever its canonical name. One canonical
-// name is one file; two different ones may still be one file through two drive letters.
-bool same_file(const PathChar *path, const char *name) {
-    std::uint16_t attributes = 0;
-    if (!get_attributes(name, attributes) || !get_attributes(path, attributes)) {
-        return false;
+// name is one file; two different ones may still be one file through two drive letters (a
+// network drive, SUBST, a second mount), and DOS has no file identity to ask for. Two files
+// with the same length, date, time and bytes are taken as one: a byte-identical copy that DOS
+// COPY stamped with the same date and time is thus taken as the file itself, which refuses a
+// run that could have gone on but never loses a file. The lengths and times come from the
+// directory, which needs no handle; only files that agree are opened, `name` with one more
+// handle, and a file that cannot be opened or read whole is one that cannot be told apart.
+Sameness same_file(InputFile opened, const PathChar *path, const char *name) {
+    Stamp own{};
+    if (!stamp_of(name, own)) {
+        return Sameness::different;
     }
-    char path_name[kCanonicalNameSize] = {};
-    char own_name[kCanonicalNameSize] = {};
+    char path_name[kCanonicalNameSize];
+    char own_name[kCanonicalNameSize];
     if (canonical_name(path, path_name) && canonical_name(name, own_name) &&
         texts_equal(path_name, own_name)) {
-        return true;
+        return Sameness::same;
     }
-    return same_stamp_and_bytes(path, name);
+    Stamp bitmap{};
+    if (!stamp_of(path, bitmap)) {
+        return Sameness::unknown;
+    }
+    if (bitmap.length != own.length || bitmap.written != own.written) {
+        return Sameness::different;
+    }
+    const InputFile other{opened_handle_of(name)};
+    if (!is_open(other)) {
+        return Sameness::unknown;
+    }
+    const Sameness sameness = same_bytes(opened, other, own.length);
+    close_handle(other.handle);
+    return sameness;
+}
+
+// Two names in one directory are two files: DOS file systems have no links.
+Sameness same_own_files(const char * /*first*/, const char * /*second*/) {
+    return Sameness::different;
+}
+
+// Standard output is told by where its directory entry lies, where DOS's System File Table
+// gives that; else by its length and time, which is all DOS gives of a write-only handle.
+Console console_at_start() {
+    Console console{};
+    console.is_file = is_file_handle(kStandardOutputHandle);
+    if (!console.is_file || directory_entry_place(kStandardOutputHandle, console.identity)) {
+        return console;
+    }
+    Stamp stamp{};
+    if (!stamp_of(kStandardOutputHandle, stamp)) {
+        return console;
+    }
+    console.identity[kMethod] = kByStamp;
+    console.identity[kLength] = stamp.length;
+    console.identity[kWritten] = stamp.written;
+    return console;
+}
+
+Sameness console_is(const Console &console, const char *name) {
+    Stamp found{};
+    if (!console.is_file || !stamp_of(name, found)) {
+        return Sameness::different;
+    }
+    switch (console.identity[kMethod]) {
+    case kByDirectoryEntry:
+        return console_has_entry_of(console, name);
+    case kByStamp:
+        return console_stamp_against(console, found);
+    default:
+        return Sameness::unknown;
+    }
 }
 
 bool close_file(InputFile file) {

@@ -26,11 +26,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace bitloom::test {
@@ -109,6 +111,21 @@ enum class Setup {
     // sprite.txt or sprite.tmp is a symbolic link to a FIFO.
     listing_links_to_fifo,
     scratch_links_to_fifo,
+    // DOS only: the program runs with just two file handles free.
+    two_free_handles,
+    // Beside the input, a sprite.txt that is a copy of it or a near copy, with the same
+    // directory stamp as the input or another one; with one or two file handles free.
+    listing_copy_with_its_stamp,
+    listing_copy_a_day_later,
+    listing_copy_two_seconds_later,
+    listing_differs_at_byte_0,
+    listing_differs_at_byte_5,
+    listing_differs_at_byte_128,
+    listing_differs_at_byte_140,
+    listing_differs_at_byte_140_one_free_handle,
+    listing_differs_at_byte_140_two_free_handles,
+    // FreeDOS only: the data disk is write-protected while the listing is being written.
+    disk_write_protected_during_listing,
 };
 
 // Where the DOS runner puts the row's folder: mounted as drive C:, copied onto a FAT floppy
@@ -132,6 +149,12 @@ const Where kFifosOnLinuxOnly{kLinux, "FIFOs are Unix files; Windows has none"};
 const Where kHostFifos{kLinux | kWindows, "FIFOs of the host; DOS file systems have none"};
 const Where kDriveLettersUnderWineOnly{kWindows, "a drive letter of the wine prefix's own"};
 const Where kSignalsOnLinuxOnly{kLinux, "a file-size limit with its signal is a Linux setup"};
+const Where kStampsOnDosOnly{kDos, "only DOS tells files apart by their directory stamps"};
+const Where kHandlesOnDosOnly{kDos, "a DOS launcher leaves the program few file handles"};
+const Where kSecondLetterWithFewHandlesInDosBoxOnly{
+    kDosBox, "two drive letters for one folder are a DOSBox mount, few handles a DOS launcher"};
+const Where kProtectionDuringARunOnKernelOnly{
+    kFreeDos, "QEMU write-protects the floppy part way; DOSBox 0.74 raises no critical error"};
 const Where kDevicesOnLinuxOnly{kLinux, "/dev/null and /dev/zero are Linux paths"};
 const Where kSecondLetterInDosBoxOnly{kDosBox,
                                       "two drive letters for one folder are a DOSBox mount"};
@@ -330,6 +353,35 @@ std::string cut(const std::string &bitmap, std::size_t bytes) {
     return bitmap.substr(0, bitmap.size() - bytes);
 }
 const std::string kVersion5Bitmap = sprite_bitmap_with_info(kEightRows, 124, 8);
+// A sprite of 190 bytes, long enough for near copies that differ beyond the first 128 bytes
+// and beyond the 140th, and its listing.
+std::vector<StoredRow> rows_of_thirty_two() {
+    std::vector<StoredRow> rows(32);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].pixels = static_cast<std::uint8_t>(i * 37 + 11);
+    }
+    return rows;
+}
+const std::string kThirtyTwoRowsBitmap = sprite_bitmap(rows_of_thirty_two());
+std::string listing_of_rows(const std::vector<StoredRow> &rows) {
+    std::string out;
+    for (const StoredRow &row : rows) {
+        out += "\t.db %";
+        for (int bit = 7; bit >= 0; --bit) {
+            out += ((row.pixels >> bit) & 1U) != 0 ? '0' : '1';
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+const std::string kThirtyTwoRowsListing = listing_of_rows(rows_of_thirty_two());
+// The sprite with the byte at `offset` changed.
+std::string differing_at(std::size_t offset) {
+    std::string bytes = kThirtyTwoRowsBitmap;
+    bytes[offset] = static_cast<char>(bytes[offset] ^ 0x5A);
+    return bytes;
+}
+const std::vector<std::string> kWildcardStarForInput{"IN.*"};
 const std::string kEightRowsBitmap = sprite_bitmap(kEightRows);
 // Not representable in any single-byte code page.
 constexpr char kTooOld[] = "Bitloom needs a 386 and DOS 3.3 or later.\n";
@@ -422,6 +474,8 @@ const Case kCases[] = {
      DosDrive::fat_image},
     {"WildcardMatchingABitmap", raw(sprite_bitmap(kEightRows)), kWildcardForInput,
      Setup::prior_outputs, kErrorOpening, 1, kPrior, kPrior, kEverywhere, DosDrive::fat_image},
+    {"WildcardStarMatchingABitmap", raw(kEightRowsBitmap), kWildcardStarForInput,
+     Setup::prior_outputs, kErrorOpening, 1, kPrior, kPrior, kEverywhere, DosDrive::fat_image},
     // One file under two drive letters is still one file; another file there converts.
     {"ListingThroughASecondDriveLetter", named("sprite.txt", sprite_bitmap(kEightRows)),
      kListingOnSecondLetter, Setup::prior_outputs, kErrorOpening, 1, kInput, kPrior,
@@ -432,6 +486,36 @@ const Case kCases[] = {
     {"BitmapThroughASecondDriveLetter", raw(sprite_bitmap(kEightRows)), kInputOnSecondLetter,
      Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed,
      kSecondLetterInDosBoxOnly, DosDrive::second_letter},
+    // Where DOS cannot compare the bytes (too few file handles), it refuses rather than risk
+    // the file.
+    {"ListingThroughASecondDriveLetterWithTwoFreeHandles", named("sprite.txt", kEightRowsBitmap),
+     kListingOnSecondLetter, Setup::two_free_handles, kErrorOpening, 1, kInput, kPrior,
+     kSecondLetterWithFewHandlesInDosBoxOnly, DosDrive::second_letter},
+    // DOS tells two names of one file apart by their directory stamps and bytes: a copy with
+    // the bitmap's stamp counts as the bitmap, which loses nothing, and any difference makes
+    // two files.
+    {"ListingIsACopyOfTheBitmapWithItsStamp", raw(kThirtyTwoRowsBitmap), kInputArgument,
+     Setup::listing_copy_with_its_stamp, kErrorOpening, 1, bytes(kThirtyTwoRowsBitmap), kPrior,
+     kStampsOnDosOnly},
+    {"ListingIsACopyDatedADayLater", raw(kThirtyTwoRowsBitmap), kInputArgument,
+     Setup::listing_copy_a_day_later, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
+    {"ListingIsACopyTwoSecondsLater", raw(kThirtyTwoRowsBitmap), kInputArgument,
+     Setup::listing_copy_two_seconds_later, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
+    {"ListingDiffersAtByte0", raw(kThirtyTwoRowsBitmap), kInputArgument,
+     Setup::listing_differs_at_byte_0, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
+    {"ListingDiffersAtByte5", raw(kThirtyTwoRowsBitmap), kInputArgument,
+     Setup::listing_differs_at_byte_5, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
+    {"ListingDiffersAtByte128", raw(kThirtyTwoRowsBitmap), kInputArgument,
+     Setup::listing_differs_at_byte_128, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
+    {"ListingDiffersAtByte140", raw(kThirtyTwoRowsBitmap), kInputArgument,
+     Setup::listing_differs_at_byte_140, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
+    // The bitmap takes the one free handle, so the bytes cannot be compared.
+    {"NearCopyWithOneFreeHandle", raw(kThirtyTwoRowsBitmap), kInputArgument,
+     Setup::listing_differs_at_byte_140_one_free_handle, kErrorOpening, 1, bytes(differing_at(140)),
+     kPrior, kHandlesOnDosOnly},
+    {"NearCopyWithTwoFreeHandles", raw(kThirtyTwoRowsBitmap), kInputArgument,
+     Setup::listing_differs_at_byte_140_two_free_handles, kSuccess, 0, bytes(kThirtyTwoRowsListing),
+     kReversed, kHandlesOnDosOnly},
     {"TextFile", raw("just some text\n"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1,
      kEmpty, kPrior},
     {"SwappedSignature", raw("MB" + kHeader.substr(2)), kInputArgument, Setup::prior_outputs,
@@ -546,6 +630,13 @@ const Case kCases[] = {
     // scratch file cannot be created. No prompt, no hang.
     {"DiskWriteProtected", raw(sprite_bitmap(kEightRows)), kInputArgument,
      Setup::disk_write_protected, kScratchFailure, 1, kPrior, kPrior, kKernelOnly},
+    // A disk that becomes write-protected part way through the listing: the write fails, every
+    // file is closed while the program still answers DOS's critical errors, and the run ends
+    // with no prompt. DOS stores the listing's length only when it is closed, so the
+    // listing's directory entry still says it is empty.
+    {"ListingWriteProtectedPartWay", raw(kTallestSprite), kInputArgument,
+     Setup::disk_write_protected_during_listing, kErrorWriting, 1, kEmpty, kReversed,
+     kProtectionDuringARunOnKernelOnly},
     // Too little memory for the stack and the block ends the run before anything, banner
     // included; just enough converts.
     {"TooLittleMemory", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::memory_12_kib, "", 1,
@@ -735,6 +826,29 @@ std::string argument_for(const std::string &argument, const fs::path &folder) {
     return path;
 }
 
+// Gives a file the modification time `when`, which DOS shows as its directory stamp.
+void stamp(const fs::path &path, std::time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+        throw std::runtime_error("cannot stamp " + path.string());
+    }
+}
+
+// A listing beside the input with these bytes, stamped `later` seconds after the input, at a
+// time of day that DOS can show exactly (an even second).
+void near_copy(const fs::path &folder, const Case &c, const std::string &bytes, std::time_t later) {
+    std::tm noon{};
+    noon.tm_year = 2024 - 1900;
+    noon.tm_mday = 10;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const std::time_t when = std::mktime(&noon);
+    write_file(folder / "sprite.txt", bytes);
+    stamp(folder / c.input.name, when);
+    stamp(folder / "sprite.txt", when + later);
+}
+constexpr std::time_t kADay = 24 * 60 * 60;
+
 void prepare(const fs::path &folder, const Case &c) {
     const bool fresh = c.setup == Setup::fresh_folder || c.setup == Setup::room_for_one_cluster ||
                        c.setup == Setup::room_for_two_clusters || c.setup == Setup::no_room;
@@ -836,6 +950,29 @@ void prepare(const fs::path &folder, const Case &c) {
         replace_by_fifo(folder / "fifo");
         fs::remove(folder / "sprite.tmp");
         fs::create_symlink("fifo", folder / "sprite.tmp");
+        break;
+    case Setup::listing_copy_with_its_stamp:
+        near_copy(folder, c, kThirtyTwoRowsBitmap, 0);
+        break;
+    case Setup::listing_copy_a_day_later:
+        near_copy(folder, c, kThirtyTwoRowsBitmap, kADay);
+        break;
+    case Setup::listing_copy_two_seconds_later:
+        near_copy(folder, c, kThirtyTwoRowsBitmap, 2);
+        break;
+    case Setup::listing_differs_at_byte_0:
+        near_copy(folder, c, differing_at(0), 0);
+        break;
+    case Setup::listing_differs_at_byte_5:
+        near_copy(folder, c, differing_at(5), 0);
+        break;
+    case Setup::listing_differs_at_byte_128:
+        near_copy(folder, c, differing_at(128), 0);
+        break;
+    case Setup::listing_differs_at_byte_140:
+    case Setup::listing_differs_at_byte_140_one_free_handle:
+    case Setup::listing_differs_at_byte_140_two_free_handles:
+        near_copy(folder, c, differing_at(140), 0);
         break;
     default:
         break;
@@ -993,6 +1130,10 @@ const DosSetting kDosSettings[] = {
     {Setup::console_appended_to_listing, "BITLOOM_DOS_CONSOLE", ">>SPRITE.TXT"},
     {Setup::console_into_scratch, "BITLOOM_DOS_CONSOLE", ">SPRITE.TMP"},
     {Setup::console_into_other_file, "BITLOOM_DOS_CONSOLE", ">OUT.TXT"},
+    {Setup::two_free_handles, "BITLOOM_DOS_FREE_HANDLES", "2"},
+    {Setup::listing_differs_at_byte_140_one_free_handle, "BITLOOM_DOS_FREE_HANDLES", "1"},
+    {Setup::listing_differs_at_byte_140_two_free_handles, "BITLOOM_DOS_FREE_HANDLES", "2"},
+    {Setup::disk_write_protected_during_listing, "BITLOOM_FREEDOS_PROTECT_DURING_LISTING", "1"},
 };
 constexpr char kImageVariable[] = "BITLOOM_DOS_IMAGE";
 constexpr char kSecondDriveVariable[] = "BITLOOM_DOS_SECOND_DRIVE";

@@ -13,7 +13,13 @@
 # fills the image up until N clusters are free. With BITLOOM_DOS_SECOND_DRIVE=E the folder is
 # mounted a second time, as drive E:. With BITLOOM_DOS_VERSION="2 11" DOSBox reports that DOS
 # version to the program. With BITLOOM_DOS_ESP_LEFT_SET=1 a program that leaves ESP =
-# 0x1234FFFE runs first. Needs dosbox, and for the image dosfstools and mtools.
+# 0x1234FFFE runs first. With BITLOOM_DOS_CONSOLE=REDIRECTION (such as ">SPRITE.TXT" or
+# ">>OUT.TXT") the program's standard output goes there instead, relative to the folder's
+# drive and current directory, and no console comes back. With BITLOOM_DOS_FREE_HANDLES=N
+# (1 or more) the program runs through handle-launcher.com, found beside it, with only N
+# unused entries in its handle table: it can hold N files open at once. Files copied onto
+# an image keep their times of last change. Needs dosbox, and for the image dosfstools and
+# mtools.
 set -euo pipefail
 
 # shellcheck source=tests/dos/fat-image.sh
@@ -26,6 +32,12 @@ trap 'rm -rf "$work"' EXIT
 time_limit=${BITLOOM_DOSBOX_SECONDS:-60}
 
 cp "$program" "$work/PROGRAM.COM"
+launch='D:\PROGRAM.COM'
+if [ -n "${BITLOOM_DOS_FREE_HANDLES:-}" ]; then
+    cp "$(dirname "$program")/handle-launcher.com" "$work/HANDLES.COM"
+    launch="D:\\HANDLES.COM $BITLOOM_DOS_FREE_HANDLES D:\\PROGRAM.COM"
+fi
+console=${BITLOOM_DOS_CONSOLE:-'> D:\CONSOLE.TXT'}
 before=
 if [ -n "${BITLOOM_DOS_ESP_LEFT_SET:-}" ]; then
     write_esp_setter "$work/SETESP.COM"
@@ -63,7 +75,7 @@ if [ -n "${BITLOOM_DOS_IMAGE:-}${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
     image=$work/disk.img
     mkfs.fat -C "$image" 160 >/dev/null
     if [ -n "$(ls -A "$folder")" ]; then
-        mcopy -s -i "$image" "$folder"/* ::
+        mcopy -s -m -i "$image" "$folder"/* ::
     fi
     if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
         fill_image "$image" "$BITLOOM_DOS_FREE_CLUSTERS" "$work"
@@ -73,7 +85,7 @@ fi
 
 # The arguments go on the DOS command line as they stand; DOS passes them to the program
 # in its command tail.
-printf '@ECHO OFF\r\n%s:\r\n'"$before"'D:\\PROGRAM.COM %s > D:\\CONSOLE.TXT\r\n' "$drive" "$*" >"$work/RUN.BAT"
+printf '@ECHO OFF\r\n%s:\r\n'"$before"'%s %s %s\r\n' "$drive" "$launch" "$*" "$console" >"$work/RUN.BAT"
 status_lines 'D:\STATUS.TXT' >>"$work/RUN.BAT"
 
 status=0

@@ -7,7 +7,9 @@
 // finish in time, 125 that the program did not run.
 //
 // Usage: dosboxx-run.js PROGRAM.COM [ARGUMENT...]
-// BITLOOM_DOSBOXX_CPU sets the processor: 8086, 286 or 386 (the default).
+// BITLOOM_DOSBOXX_CPU sets the processor: 8086, 286 or 386 (the default). With
+// BITLOOM_DOS_CONSOLE=REDIRECTION (">SPRITE.TXT", ">>OUT.TXT") the program's standard output
+// goes there, relative to C:, and no console comes back.
 // Run `npm ci` in this folder first.
 "use strict";
 
@@ -19,6 +21,7 @@ const dist = path.join(here, "node_modules", "emulators", "dist");
 const tools = "TOOLS"; // the runner's own files, a folder of drive C:
 const timeLimitMs = Number(process.env.BITLOOM_DOSBOXX_SECONDS || 60) * 1000;
 const cpu = process.env.BITLOOM_DOSBOXX_CPU || "386";
+const consoleRedirection = process.env.BITLOOM_DOS_CONSOLE || `> C:\\${tools}\\CONSOLE.TXT`;
 
 // Every file under `folder`, as paths relative to it.
 function filesUnder(folder, prefix = "") {
@@ -69,7 +72,7 @@ function dosboxConf() {
 function runBatch(args) {
     return [
         "@ECHO OFF",
-        `C:\\${tools}\\PROGRAM.COM ${args.join(" ")} > C:\\${tools}\\CONSOLE.TXT`,
+        `C:\\${tools}\\PROGRAM.COM ${args.join(" ")} ${consoleRedirection}`,
         "IF ERRORLEVEL 2 GOTO two",
         "IF ERRORLEVEL 1 GOTO one",
         `ECHO 0 > C:\\${tools}\\STATUS.TXT`,

@@ -22,6 +22,15 @@
 #   BITLOOM_DOS_ESP_LEFT_SET=1    first run a program that leaves ESP = 0x1234FFFE
 #   BITLOOM_DOS_MEMORY_KIB=N      run the program through memory-launcher.com, found beside
 #                                 it, with about N KiB of memory free
+#   BITLOOM_DOS_FREE_HANDLES=N    run it through handle-launcher.com, found beside it, with
+#                                 only N (1 or more) unused entries in its handle table: it
+#                                 can hold N files open at once
+#   BITLOOM_DOS_CONSOLE=REDIRECTION  send its standard output there instead (">SPRITE.TXT",
+#                                 ">>OUT.TXT"), relative to B:'s current directory; no
+#                                 console comes back
+#   BITLOOM_FREEDOS_PROTECT_DURING_LISTING=1  write-protect the data floppy through QEMU's
+#                                 monitor once more than 1000 lines of a listing (".db"
+#                                 lines) have reached it; the run goes on to its end
 #   BITLOOM_DOS_IMAGE is the DOSBox runner's and means nothing here.
 # Needs qemu-system-i386, dosfstools and mtools.
 set -euo pipefail
@@ -51,10 +60,11 @@ esac
 
 data=$work/b.img
 mkfs.fat -C -s 4 "$data" 1440 >/dev/null
-# Upper-case 8.3 names, as DOS writes them, so that no long-name entry is made.
+# Upper-case 8.3 names, as DOS writes them, so that no long-name entry is made; each file
+# keeps its time of last change, in local time, as DOS keeps it.
 for entry in "$folder"/* "$folder"/.[!.]*; do
     [ -e "$entry" ] || continue
-    mcopy -s -i "$data" "$entry" "::$(basename "$entry" | tr a-z A-Z)"
+    mcopy -s -m -i "$data" "$entry" "::$(basename "$entry" | tr a-z A-Z)"
 done
 if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
     fill_image "$data" "$BITLOOM_DOS_FREE_CLUSTERS" "$work"
@@ -73,13 +83,18 @@ if [ -n "${BITLOOM_DOS_MEMORY_KIB:-}" ]; then
     mcopy -i "$work/a.img" "$(dirname "$program")/memory-launcher.com" ::LAUNCH.COM
     launch="A:\\LAUNCH.COM $BITLOOM_DOS_MEMORY_KIB"
 fi
+if [ -n "${BITLOOM_DOS_FREE_HANDLES:-}" ]; then
+    mcopy -i "$work/a.img" "$(dirname "$program")/handle-launcher.com" ::HANDLES.COM
+    launch="A:\\HANDLES.COM $BITLOOM_DOS_FREE_HANDLES $launch"
+fi
+console=${BITLOOM_DOS_CONSOLE:-'> A:\CONSOLE.TXT'}
 
 # The arguments go on the DOS command line as they stand; DOS passes them to the program
 # in its command tail. Every run ends with QUIT.COM, which ends QEMU once DOS has written
 # everything out.
 {
     printf '@ECHO OFF\r\nB:\r\n'"$before"
-    printf '%s %s > A:\\CONSOLE.TXT\r\n' "$launch" "$*"
+    printf '%s %s %s\r\n' "$launch" "$*" "$console"
     status_lines 'A:\STATUS.TXT'
     printf 'A:\\QUIT.COM\r\n'
 } >"$work/AUTOEXEC.BAT"
@@ -87,11 +102,31 @@ mcopy -o -i "$work/a.img" "$work/AUTOEXEC.BAT" ::AUTOEXEC.BAT
 
 protect=
 [ -n "${BITLOOM_DOS_WRITE_PROTECTED:-}" ] && protect=,readonly=on
-status=0
+# QEMU's monitor, when the floppy is to be write-protected during the run, reads commands
+# from one FIFO and writes its answers into another, which QEMU itself holds open.
+monitor=()
+if [ -n "${BITLOOM_FREEDOS_PROTECT_DURING_LISTING:-}" ]; then
+    mkfifo "$work/monitor.in" "$work/monitor.out"
+    monitor=(-monitor "pipe:$work/monitor")
+fi
 timeout "$time_limit" qemu-system-i386 -display none -m 16 -no-reboot -boot a \
     -drive "file=$work/a.img,format=raw,if=floppy,index=0" \
     -drive "file=$data,format=raw,if=floppy,index=1$protect" \
-    -device isa-debug-exit,iobase=0xf4,iosize=0x04 >"$work/qemu.log" 2>&1 || status=$?
+    -device isa-debug-exit,iobase=0xf4,iosize=0x04 "${monitor[@]}" >"$work/qemu.log" 2>&1 &
+qemu=$!
+# The listing's lines reach the floppy as DOS writes its buffers out: once a thousand of them
+# are there, the listing is under way, and the floppy is write-protected under it.
+if [ -n "${BITLOOM_FREEDOS_PROTECT_DURING_LISTING:-}" ]; then
+    while kill -0 "$qemu" 2>/dev/null; do
+        if [ "$(grep -a -c $'\t\\.db %' "$data" || true)" -gt 1000 ]; then
+            printf 'change floppy1 %s raw read-only\n' "$data" >"$work/monitor.in"
+            break
+        fi
+        sleep 0.1
+    done
+fi
+status=0
+wait "$qemu" || status=$?
 # QUIT.COM's write to the exit port ends QEMU with status 1.
 if [ "$status" -eq 124 ]; then
     echo "freedos-run: QEMU did not finish in ${time_limit} s" >&2
