@@ -1,144 +1,22 @@
-// Runs the built program in a fresh folder for each row of the table below and compares
-// the console, the exit code and both output files with what the row expects.
-//
-// Options, after GoogleTest's own:
-//   --bitloom=PATH     the program to run (default: the one built beside these tests)
-//   --emulator=CMD     a command to run it under, such as wine for a Windows build
-//   --windows          the program is a Windows one: the console ends lines in CR LF
-//   --dos              the program is a DOS one, run through tests/dos/dosbox-run.sh: the
-//                      console ends lines in CR LF and file names are matched without regard
-//                      to case; a row can ask for its folder on a FAT image, or for a second
-//                      drive letter on the same folder
-//   --freedos          the same, run on FreeDOS through tests/dos/freedos-run.sh, where the
-//                      folder is always on a FAT floppy
-//   --dosboxx          the same, run in DOSBox-X through tests/dos/dosboxx-run.js, for the
-//                      rows about the processor only
-// Rows that cannot exist on the program's system are skipped, with the reason.
+// The end-to-end table: each row runs the built program in a fresh folder, on the system
+// the options name (support/e2e_harness.hpp), and gives the console, the exit code and both
+// output files it must leave. Rows that cannot exist on the program's system are skipped,
+// with the reason.
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
+#include "support/e2e_harness.hpp"
+#include "support/e2e_setups.hpp"
 #include "support/process.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <set>
-#include <stdexcept>
-#include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-namespace bitloom::test {
+namespace bitloom::test::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr char kInputName[] = "in.bmp";
-constexpr char kPriorListing[] = "\t.db %10101010\r\nan older listing\r\n";
-// Longer than every scratch file a row makes, so that a missing truncation shows.
-const std::string kPriorScratch(4096, 's');
-
-enum class Setup {
-    fresh_folder,    // nothing but the input
-    prior_outputs,   // a listing and a scratch file from an earlier run
-    input_is_folder, // the argument names a directory
-    listing_is_full, // sprite.txt is a link to a device that is always full
-    listing_is_null, // sprite.txt is a link to a device that takes every byte and keeps none
-    scratch_is_full, // likewise sprite.tmp
-    listing_is_folder,
-    scratch_is_folder,
-    with_subfolder,           // a folder "sub" beside the input
-    scratch_links_to_input,   // sprite.tmp is a symbolic link to the input
-    listing_hard_links_input, // sprite.txt is a second name of the input
-    input_on_stdin_pipe,      // the input comes through a pipe on standard input
-    input_on_stdin_file,      // standard input is redirected from the input file
-    // Run as a user other than root, who cannot write sprite.txt (mode 0444), or can write
-    // sprite.tmp but not read it (mode 0200).
-    listing_read_only,
-    scratch_write_only,
-    // A fresh folder with room for one or two clusters of 2048 bytes: on DOS a FAT floppy
-    // image filled up until that many clusters are free, on Linux a limit of one cluster on
-    // the size of every file the program writes.
-    room_for_one_cluster,
-    room_for_two_clusters,
-    // DOS only: a fresh folder on a FAT floppy image with no cluster free at all.
-    no_room,
-    // A FIFO with no reader or writer in place of a file.
-    listing_is_fifo,
-    scratch_is_fifo,
-    input_links_to_fifo,   // the input is a symbolic link to a FIFO
-    input_links_to_folder, // the input is a symbolic link to a directory
-    // DOS only: sprite.txt has the read-only attribute; the data disk is write-protected;
-    // DOS reports version 2.11; a program that leaves the upper half of ESP set runs first.
-    listing_read_only_attribute,
-    disk_write_protected,
-    dos_version_2_11,
-    esp_left_set,
-    // DOS only: the program gets about 12 or 32 KiB of memory.
-    memory_12_kib,
-    memory_32_kib,
-    // DOSBox-X only: the processor is an 8086, a 286 or a 386.
-    processor_8086,
-    processor_286,
-    processor_386,
-    // Standard output redirected by the shell into sprite.txt (`>`, `>>`), into sprite.tmp, or
-    // into another file, out.txt, which is there before the run.
-    console_into_listing,
-    console_appended_to_listing,
-    console_into_scratch,
-    console_into_other_file,
-    // sprite.tmp is a second name (a hard link) of sprite.txt.
-    scratch_hard_links_listing,
-    // The argument is a hard or a symbolic link, of its own name, to the input.
-    argument_hard_links_input,
-    argument_links_to_input,
-    // Windows: the drive letter the argument starts with is the folder, a link of the wine
-    // prefix's own; or the folder is drive P: or Q:, which wine then makes the working folder's
-    // drive, while the argument reaches the folder through another letter.
-    drive_letter_for_folder,
-    folder_is_drive_p,
-    folder_is_drive_q,
-    // A limit on the size of every file the program writes, of two clusters, with SIGXFSZ
-    // left as it is: a write past it would end the program unless it ignores the signal.
-    file_size_limit_with_signal,
-    // sprite.txt or sprite.tmp is a symbolic link to a FIFO.
-    listing_links_to_fifo,
-    scratch_links_to_fifo,
-    // DOS only: the program runs with just two file handles free.
-    two_free_handles,
-    // Beside the input, a sprite.txt that is a copy of it or a near copy, with the same
-    // directory stamp as the input or another one; with one or two file handles free.
-    listing_copy_with_its_stamp,
-    listing_copy_a_day_later,
-    listing_copy_two_seconds_later,
-    listing_differs_at_byte_0,
-    listing_differs_at_byte_5,
-    listing_differs_at_byte_128,
-    listing_differs_at_byte_140,
-    listing_differs_at_byte_140_one_free_handle,
-    listing_differs_at_byte_140_two_free_handles,
-    // FreeDOS only: the data disk is write-protected while the listing is being written.
-    disk_write_protected_during_listing,
-};
-
-// Where the DOS runner puts the row's folder: mounted as drive C:, copied onto a FAT floppy
-// image that is checked with fsck.fat afterwards, or mounted as C: and again as E:.
-enum class DosDrive { folder, fat_image, second_letter };
-
-// Where a row runs, as a set of the systems below, and why not elsewhere.
-enum System : unsigned { kLinux = 1, kWindows = 2, kDosBox = 4, kFreeDos = 8, kDosBoxX = 16 };
-constexpr unsigned kDos = kDosBox | kFreeDos;
-struct Where {
-    unsigned systems;
-    const char *reason;
-};
+// Where a row runs, and why not elsewhere.
 const Where kEverywhere{kLinux | kWindows | kDos, ""};
 const Where kNoHostDevicesOnDos{kLinux | kWindows,
                                 "/dev/full is a host device; the DOS rows fill a FAT image"};
@@ -173,69 +51,6 @@ const Where kProcessorInDosBoxXOnly{kDosBoxX,
 const Where kMemoryOnKernelOnly{kFreeDos, "DOSBox 0.74 starts every .COM with SP = FFFE, "
                                           "whatever memory it gives it"};
 const Where kFileModesOnLinuxOnly{kLinux, "needs Unix file modes"};
-
-struct Expected {
-    enum Kind { absent, prior, bytes, fixture, reversed_input, as_set_up, input, console } kind;
-    std::string text; // the bytes, or the fixture's file name
-};
-
-const Expected kAbsent{Expected::absent, ""};
-const Expected kPrior{Expected::prior, ""};
-const Expected kEmpty{Expected::bytes, ""};
-const Expected kReversed{Expected::reversed_input, ""};
-const Expected kAsSetUp{Expected::as_set_up, ""};
-const Expected kInput{Expected::input, ""}; // the input itself, every byte kept
-// The file the console was redirected into: it is checked as the console.
-const Expected kConsole{Expected::console, ""};
-Expected bytes(std::string text) {
-    return {Expected::bytes, std::move(text)};
-}
-Expected fixture(std::string name) {
-    return {Expected::fixture, std::move(name)};
-}
-
-struct Input {
-    std::string bytes;
-    std::string fixture; // a file under the fixtures folder, used instead of bytes
-    std::string name = kInputName;
-};
-
-Input raw(std::string bytes) {
-    return {std::move(bytes), ""};
-}
-Input from_fixture(std::string name) {
-    return {"", std::move(name)};
-}
-Input named(std::string name, std::string bytes) {
-    return {std::move(bytes), "", std::move(name)};
-}
-
-// The program under test and how its console looks, from the command line.
-struct Target {
-    std::vector<std::string> command{BITLOOM_EXECUTABLE};
-    System system = kLinux;
-    bool console_crlf() const { return system != kLinux; }
-    bool dos_names() const { return (system & (kDos | kDosBoxX)) != 0; }
-};
-
-Target &target() {
-    static Target configured;
-    return configured;
-}
-
-struct Case {
-    const char *name;
-    Input input;
-    std::vector<std::string> arguments;
-    Setup setup;
-    std::string console; // everything after the banner
-    int exit_code;
-    Expected listing;
-    Expected scratch;
-    Where where = kEverywhere;
-    DosDrive dos = DosDrive::folder;
-    bool banner = true; // false where one line takes the banner's place
-};
 
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
     std::vector<StoredRow> rows;
@@ -311,7 +126,6 @@ std::vector<StoredRow> numbered_rows(std::size_t count) {
 const std::string kHeightOf40000 = sprite_bitmap(numbered_rows(40000));
 
 const std::vector<std::string> kNoArguments{};
-const std::vector<std::string> kInputArgument{kInputName};
 const std::vector<std::string> kMissingArgument{"missing.bmp"};
 const std::vector<std::string> kFolderArgument{"folder.bmp"};
 const std::vector<std::string> kExtraArguments{kInputName, "more", "args"};
@@ -337,7 +151,6 @@ const std::vector<std::string> kScratchOnSecondLetter{"E:SPRITE.TMP"};
 const std::vector<std::string> kInputOnSecondLetter{"E:IN.BMP"};
 // Windows: the same files through drive Z:, wine's whole host file system, with the folder's
 // absolute path in place of kFolder, and through a drive letter of the test's own.
-constexpr char kFolder[] = "<folder>";
 const std::vector<std::string> kListingThroughZ{std::string(kFolder) + "sprite.txt"};
 const std::vector<std::string> kScratchThroughZ{std::string(kFolder) + "sprite.tmp"};
 const std::vector<std::string> kListingThroughOwnLetter{"R:sprite.txt"};
@@ -375,10 +188,10 @@ std::string listing_of_rows(const std::vector<StoredRow> &rows) {
     return out;
 }
 const std::string kThirtyTwoRowsListing = listing_of_rows(rows_of_thirty_two());
-// The sprite with the byte at `offset` changed.
+// The sprite with the byte at `offset` changed, as a near copy of it has it.
 std::string differing_at(std::size_t offset) {
     std::string bytes = kThirtyTwoRowsBitmap;
-    bytes[offset] = static_cast<char>(bytes[offset] ^ 0x5A);
+    bytes[offset] = static_cast<char>(bytes[offset] ^ kChangedBits);
     return bytes;
 }
 const std::vector<std::string> kWildcardStarForInput{"IN.*"};
@@ -390,843 +203,1016 @@ const std::vector<std::string> kUnicodeArgument{kUnicodeName};
 
 const Case kCases[] = {
     // The messages and what each failure leaves behind.
-    {"NoArgument", raw(""), kNoArguments, Setup::fresh_folder, kUsage, 1, kAbsent, kAbsent},
-    {"NoArgumentTouchesNothing", raw(""), kNoArguments, Setup::prior_outputs, kUsage, 1, kPrior,
-     kPrior},
-    {"MissingBitmap", raw(""), kMissingArgument, Setup::prior_outputs, kErrorOpening, 1, kPrior,
-     kPrior},
-    {"BitmapIsAFolder", raw(""), kFolderArgument, Setup::input_is_folder, kErrorOpening, 1, kPrior,
-     kPrior},
+    row("NoArgument")
+        .arguments(kNoArguments)
+        .set_up(kFreshFolder)
+        .fails_with(kUsage)
+        .listing(kAbsent)
+        .scratch(kAbsent),
+    row("NoArgumentTouchesNothing")
+        .arguments(kNoArguments)
+        .set_up(kPriorOutputs)
+        .fails_with(kUsage)
+        .listing(kPrior)
+        .scratch(kPrior),
+    row("MissingBitmap")
+        .arguments(kMissingArgument)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior),
+    row("BitmapIsAFolder")
+        .arguments(kFolderArgument)
+        .set_up(kInputIsFolder)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior),
     // A bitmap that is one of the files the run would truncate, or that cannot be read from
     // its end, is refused before anything is touched.
-    {"BitmapIsTheListing", named("sprite.txt", sprite_bitmap(kEightRows)), kListingArgument,
-     Setup::prior_outputs, kErrorOpening, 1, kInput, kPrior},
-    {"BitmapIsTheScratchFile", named("sprite.tmp", sprite_bitmap(kEightRows)), kScratchArgument,
-     Setup::prior_outputs, kErrorOpening, 1, kPrior, kInput},
-    {"BitmapIsTheListingViaParent", named("sprite.txt", sprite_bitmap(kEightRows)),
-     kListingViaParent, Setup::with_subfolder, kErrorOpening, 1, kInput, kPrior},
+    row("BitmapIsTheListing")
+        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .arguments(kListingArgument)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior),
+    row("BitmapIsTheScratchFile")
+        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .arguments(kScratchArgument)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput),
+    row("BitmapIsTheListingViaParent")
+        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .arguments(kListingViaParent)
+        .set_up(kWithSubfolder)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior),
     // Only where names ignore case is there a file of that name; the outcome is the same.
-    {"BitmapIsTheScratchFileInCapitals", named("sprite.tmp", sprite_bitmap(kEightRows)),
-     kScratchInCapitals, Setup::prior_outputs, kErrorOpening, 1, kPrior, kInput},
-    {"ScratchIsALinkToTheBitmap", raw(sprite_bitmap(kEightRows)), kInputArgument,
-     Setup::scratch_links_to_input, kErrorOpening, 1, kPrior, kAsSetUp, kNoLinksOnDos},
-    {"ListingIsAHardLinkToTheBitmap", raw(sprite_bitmap(kEightRows)), kInputArgument,
-     Setup::listing_hard_links_input, kErrorOpening, 1, kInput, kPrior, kNoLinksOnDos},
-    {"BitmapThroughAPipe", raw(sprite_bitmap(kEightRows)), kStdinArgument,
-     Setup::input_on_stdin_pipe, kErrorOpening, 1, kPrior, kPrior, kStdinOnLinuxOnly},
+    row("BitmapIsTheScratchFileInCapitals")
+        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .arguments(kScratchInCapitals)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput),
+    row("ScratchIsALinkToTheBitmap")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kScratchLinksToInput)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kAsSetUp)
+        .runs_on(kNoLinksOnDos),
+    row("ListingIsAHardLinkToTheBitmap")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kListingHardLinksInput)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kNoLinksOnDos),
+    row("BitmapThroughAPipe")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .arguments(kStdinArgument)
+        .set_up(kInputOnStdinPipe)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kStdinOnLinuxOnly),
     // A device is no bitmap; elsewhere no file has that name.
-    {"BitmapIsACharacterDevice", raw(""), kDeviceArgument, Setup::prior_outputs, kErrorOpening, 1,
-     kPrior, kPrior},
-    {"BitmapIsDevNull", raw(""), kDevNullArgument, Setup::prior_outputs, kErrorOpening, 1, kPrior,
-     kPrior, kDevicesOnLinuxOnly},
-    {"BitmapIsDevZero", raw(""), kDevZeroArgument, Setup::prior_outputs, kErrorOpening, 1, kPrior,
-     kPrior, kDevicesOnLinuxOnly},
+    row("BitmapIsACharacterDevice")
+        .arguments(kDeviceArgument)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior),
+    row("BitmapIsDevNull")
+        .arguments(kDevNullArgument)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kDevicesOnLinuxOnly),
+    row("BitmapIsDevZero")
+        .arguments(kDevZeroArgument)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kDevicesOnLinuxOnly),
     // The bitmap is what a link leads to, and what cannot be read as a file is not opened.
-    {"BitmapLinksToAFifo", raw(""), kInputArgument, Setup::input_links_to_fifo, kErrorOpening, 1,
-     kPrior, kPrior, kHostFifos},
-    {"BitmapLinksToAFolder", raw(""), kInputArgument, Setup::input_links_to_folder, kErrorOpening,
-     1, kPrior, kPrior, kNoLinksOnDos},
+    row("BitmapLinksToAFifo")
+        .input(raw(""))
+        .set_up(kInputLinksToFifo)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kHostFifos),
+    row("BitmapLinksToAFolder")
+        .input(raw(""))
+        .set_up(kInputLinksToFolder)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kNoLinksOnDos),
     // One file by any name is one file: through another drive letter, and through links
     // whose names Windows would take for programs.
-    {"ListingThroughDriveZ", named("sprite.txt", kEightRowsBitmap), kListingThroughZ,
-     Setup::folder_is_drive_p, kErrorOpening, 1, kInput, kPrior, kDriveLettersUnderWineOnly},
-    {"ScratchThroughDriveZ", named("sprite.tmp", kEightRowsBitmap), kScratchThroughZ,
-     Setup::folder_is_drive_q, kErrorOpening, 1, kPrior, kInput, kDriveLettersUnderWineOnly},
-    {"ListingThroughADriveLetterOfItsOwn", named("sprite.txt", kEightRowsBitmap),
-     kListingThroughOwnLetter, Setup::drive_letter_for_folder, kErrorOpening, 1, kInput, kPrior,
-     kDriveLettersUnderWineOnly},
-    {"ScratchThroughADriveLetterOfItsOwn", named("sprite.tmp", kEightRowsBitmap),
-     kScratchThroughOwnLetter, Setup::drive_letter_for_folder, kErrorOpening, 1, kPrior, kInput,
-     kDriveLettersUnderWineOnly},
-    {"BitmapThroughADriveLetterOfItsOwn", raw(kEightRowsBitmap), kInputThroughOwnLetter,
-     Setup::drive_letter_for_folder, kSuccess, 0, bytes(kEightRowsListing), kReversed,
-     kDriveLettersUnderWineOnly},
-    {"ListingHardLinkedAsACmdFile", named("sprite.txt", kEightRowsBitmap), kCmdArgument,
-     Setup::argument_hard_links_input, kErrorOpening, 1, kInput, kPrior, kNoLinksOnDos},
-    {"ListingLinkedAsAnExeFile", named("sprite.txt", kEightRowsBitmap), kExeArgument,
-     Setup::argument_links_to_input, kErrorOpening, 1, kInput, kPrior, kNoLinksOnDos},
-    {"ScratchHardLinkedAsABatFile", named("sprite.tmp", kEightRowsBitmap), kBatArgument,
-     Setup::argument_hard_links_input, kErrorOpening, 1, kPrior, kInput, kNoLinksOnDos},
+    row("ListingThroughDriveZ")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kListingThroughZ)
+        .set_up(kFolderIsDriveP)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kDriveLettersUnderWineOnly),
+    row("ScratchThroughDriveZ")
+        .input(named("sprite.tmp", kEightRowsBitmap))
+        .arguments(kScratchThroughZ)
+        .set_up(kFolderIsDriveQ)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput)
+        .runs_on(kDriveLettersUnderWineOnly),
+    row("ListingThroughADriveLetterOfItsOwn")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kListingThroughOwnLetter)
+        .set_up(kFolderIsDriveR)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kDriveLettersUnderWineOnly),
+    row("ScratchThroughADriveLetterOfItsOwn")
+        .input(named("sprite.tmp", kEightRowsBitmap))
+        .arguments(kScratchThroughOwnLetter)
+        .set_up(kFolderIsDriveS)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput)
+        .runs_on(kDriveLettersUnderWineOnly),
+    row("BitmapThroughADriveLetterOfItsOwn")
+        .input(raw(kEightRowsBitmap))
+        .arguments(kInputThroughOwnLetter)
+        .set_up(kFolderIsDriveT)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kDriveLettersUnderWineOnly),
+    row("ListingHardLinkedAsACmdFile")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kCmdArgument)
+        .set_up(kArgumentHardLinksInput)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kNoLinksOnDos),
+    row("ListingLinkedAsAnExeFile")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kExeArgument)
+        .set_up(kArgumentLinksToInput)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kNoLinksOnDos),
+    row("ScratchHardLinkedAsABatFile")
+        .input(named("sprite.tmp", kEightRowsBitmap))
+        .arguments(kBatArgument)
+        .set_up(kArgumentHardLinksInput)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput)
+        .runs_on(kNoLinksOnDos),
     // The console redirected into an own file would take the listing's place, or be overwritten
     // by it: refused before anything is emptied, with the message in that file. Another file
     // takes the console as usual.
-    {"ConsoleIntoTheListing", raw(kEightRowsBitmap), kInputArgument, Setup::console_into_listing,
-     kErrorOpening, 1, kConsole, kPrior},
-    {"ConsoleAppendedToTheListing", raw(kEightRowsBitmap), kInputArgument,
-     Setup::console_appended_to_listing, kErrorOpening, 1, kConsole, kPrior},
-    {"ConsoleIntoTheScratchFile", raw(kEightRowsBitmap), kInputArgument,
-     Setup::console_into_scratch, kErrorOpening, 1, kPrior, kConsole},
-    {"ConsoleIntoAnotherFile", raw(kEightRowsBitmap), kInputArgument,
-     Setup::console_into_other_file, kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    row("ConsoleIntoTheListing")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleIntoListing)
+        .fails_with(kErrorOpening)
+        .listing(kConsole)
+        .scratch(kPrior),
+    row("ConsoleAppendedToTheListing")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleAppendedToListing)
+        .fails_with(kErrorOpening)
+        .listing(kConsole)
+        .scratch(kPrior),
+    row("ConsoleIntoTheScratchFile")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleIntoScratch)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kConsole),
+    row("ConsoleIntoAnotherFile")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleIntoOtherFile)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed),
     // Two names of one file would leave neither the copy nor the listing.
-    {"ScratchIsASecondNameOfTheListing", raw(kEightRowsBitmap), kInputArgument,
-     Setup::scratch_hard_links_listing, kErrorOpening, 1, kPrior, bytes(kPriorListing),
-     kNoLinksOnDos},
+    row("ScratchIsASecondNameOfTheListing")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchHardLinksListing)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(bytes(kPriorListing))
+        .runs_on(kNoLinksOnDos),
     // A wildcard names no file, even where a file system would open the first match.
-    {"WildcardMatchingTheListing", named("sprite.txt", sprite_bitmap(kEightRows)),
-     kWildcardForListing, Setup::prior_outputs, kErrorOpening, 1, kInput, kPrior, kEverywhere,
-     DosDrive::fat_image},
-    {"WildcardMatchingBothOwnFiles", named("sprite.txt", sprite_bitmap(kEightRows)),
-     kWildcardForOwnFiles, Setup::prior_outputs, kErrorOpening, 1, kInput, kPrior, kEverywhere,
-     DosDrive::fat_image},
-    {"WildcardMatchingTheScratchFile", named("sprite.tmp", sprite_bitmap(kEightRows)),
-     kWildcardForScratch, Setup::prior_outputs, kErrorOpening, 1, kPrior, kInput, kEverywhere,
-     DosDrive::fat_image},
-    {"WildcardMatchingABitmap", raw(sprite_bitmap(kEightRows)), kWildcardForInput,
-     Setup::prior_outputs, kErrorOpening, 1, kPrior, kPrior, kEverywhere, DosDrive::fat_image},
-    {"WildcardStarMatchingABitmap", raw(kEightRowsBitmap), kWildcardStarForInput,
-     Setup::prior_outputs, kErrorOpening, 1, kPrior, kPrior, kEverywhere, DosDrive::fat_image},
+    row("WildcardMatchingTheListing")
+        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .arguments(kWildcardForListing)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .dos_drive(DosDrive::fat_image),
+    row("WildcardMatchingBothOwnFiles")
+        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .arguments(kWildcardForOwnFiles)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .dos_drive(DosDrive::fat_image),
+    row("WildcardMatchingTheScratchFile")
+        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .arguments(kWildcardForScratch)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput)
+        .dos_drive(DosDrive::fat_image),
+    row("WildcardMatchingABitmap")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .arguments(kWildcardForInput)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .dos_drive(DosDrive::fat_image),
+    row("WildcardStarMatchingABitmap")
+        .input(raw(kEightRowsBitmap))
+        .arguments(kWildcardStarForInput)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .dos_drive(DosDrive::fat_image),
     // One file under two drive letters is still one file; another file there converts.
-    {"ListingThroughASecondDriveLetter", named("sprite.txt", sprite_bitmap(kEightRows)),
-     kListingOnSecondLetter, Setup::prior_outputs, kErrorOpening, 1, kInput, kPrior,
-     kSecondLetterInDosBoxOnly, DosDrive::second_letter},
-    {"ScratchThroughASecondDriveLetter", named("sprite.tmp", sprite_bitmap(kEightRows)),
-     kScratchOnSecondLetter, Setup::prior_outputs, kErrorOpening, 1, kPrior, kInput,
-     kSecondLetterInDosBoxOnly, DosDrive::second_letter},
-    {"BitmapThroughASecondDriveLetter", raw(sprite_bitmap(kEightRows)), kInputOnSecondLetter,
-     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed,
-     kSecondLetterInDosBoxOnly, DosDrive::second_letter},
+    row("ListingThroughASecondDriveLetter")
+        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .arguments(kListingOnSecondLetter)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kSecondLetterInDosBoxOnly)
+        .dos_drive(DosDrive::second_letter),
+    row("ScratchThroughASecondDriveLetter")
+        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .arguments(kScratchOnSecondLetter)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput)
+        .runs_on(kSecondLetterInDosBoxOnly)
+        .dos_drive(DosDrive::second_letter),
+    row("BitmapThroughASecondDriveLetter")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .arguments(kInputOnSecondLetter)
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kSecondLetterInDosBoxOnly)
+        .dos_drive(DosDrive::second_letter),
     // Where DOS cannot compare the bytes (too few file handles), it refuses rather than risk
     // the file.
-    {"ListingThroughASecondDriveLetterWithTwoFreeHandles", named("sprite.txt", kEightRowsBitmap),
-     kListingOnSecondLetter, Setup::two_free_handles, kErrorOpening, 1, kInput, kPrior,
-     kSecondLetterWithFewHandlesInDosBoxOnly, DosDrive::second_letter},
+    row("ListingThroughASecondDriveLetterWithTwoFreeHandles")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kListingOnSecondLetter)
+        .set_up(kTwoFreeHandles)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kSecondLetterWithFewHandlesInDosBoxOnly)
+        .dos_drive(DosDrive::second_letter),
     // DOS tells two names of one file apart by their directory stamps and bytes: a copy with
     // the bitmap's stamp counts as the bitmap, which loses nothing, and any difference makes
     // two files.
-    {"ListingIsACopyOfTheBitmapWithItsStamp", raw(kThirtyTwoRowsBitmap), kInputArgument,
-     Setup::listing_copy_with_its_stamp, kErrorOpening, 1, bytes(kThirtyTwoRowsBitmap), kPrior,
-     kStampsOnDosOnly},
-    {"ListingIsACopyDatedADayLater", raw(kThirtyTwoRowsBitmap), kInputArgument,
-     Setup::listing_copy_a_day_later, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
-    {"ListingIsACopyTwoSecondsLater", raw(kThirtyTwoRowsBitmap), kInputArgument,
-     Setup::listing_copy_two_seconds_later, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
-    {"ListingDiffersAtByte0", raw(kThirtyTwoRowsBitmap), kInputArgument,
-     Setup::listing_differs_at_byte_0, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
-    {"ListingDiffersAtByte5", raw(kThirtyTwoRowsBitmap), kInputArgument,
-     Setup::listing_differs_at_byte_5, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
-    {"ListingDiffersAtByte128", raw(kThirtyTwoRowsBitmap), kInputArgument,
-     Setup::listing_differs_at_byte_128, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
-    {"ListingDiffersAtByte140", raw(kThirtyTwoRowsBitmap), kInputArgument,
-     Setup::listing_differs_at_byte_140, kSuccess, 0, bytes(kThirtyTwoRowsListing), kReversed},
+    row("ListingIsACopyOfTheBitmapWithItsStamp")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kListingCopyWithItsStamp)
+        .fails_with(kErrorOpening)
+        .listing(bytes(kThirtyTwoRowsBitmap))
+        .scratch(kPrior)
+        .runs_on(kStampsOnDosOnly),
+    row("ListingIsACopyDatedADayLater")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kListingCopyADayLater)
+        .succeeds()
+        .listing(bytes(kThirtyTwoRowsListing))
+        .scratch(kReversed),
+    row("ListingIsACopyTwoSecondsLater")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kListingCopyTwoSecondsLater)
+        .succeeds()
+        .listing(bytes(kThirtyTwoRowsListing))
+        .scratch(kReversed),
+    row("ListingDiffersAtByte0")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kListingDiffersAtByte0)
+        .succeeds()
+        .listing(bytes(kThirtyTwoRowsListing))
+        .scratch(kReversed),
+    row("ListingDiffersAtByte5")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kListingDiffersAtByte5)
+        .succeeds()
+        .listing(bytes(kThirtyTwoRowsListing))
+        .scratch(kReversed),
+    row("ListingDiffersAtByte128")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kListingDiffersAtByte128)
+        .succeeds()
+        .listing(bytes(kThirtyTwoRowsListing))
+        .scratch(kReversed),
+    row("ListingDiffersAtByte140")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kListingDiffersAtByte140)
+        .succeeds()
+        .listing(bytes(kThirtyTwoRowsListing))
+        .scratch(kReversed),
     // The bitmap takes the one free handle, so the bytes cannot be compared.
-    {"NearCopyWithOneFreeHandle", raw(kThirtyTwoRowsBitmap), kInputArgument,
-     Setup::listing_differs_at_byte_140_one_free_handle, kErrorOpening, 1, bytes(differing_at(140)),
-     kPrior, kHandlesOnDosOnly},
-    {"NearCopyWithTwoFreeHandles", raw(kThirtyTwoRowsBitmap), kInputArgument,
-     Setup::listing_differs_at_byte_140_two_free_handles, kSuccess, 0, bytes(kThirtyTwoRowsListing),
-     kReversed, kHandlesOnDosOnly},
-    {"TextFile", raw("just some text\n"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1,
-     kEmpty, kPrior},
-    {"SwappedSignature", raw("MB" + kHeader.substr(2)), kInputArgument, Setup::prior_outputs,
-     kInvalidFormat, 1, kEmpty, kPrior},
-    {"EmptyFile", raw(""), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kPrior},
-    {"OneByteFile", raw("B"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty,
-     kPrior},
-    {"ScratchCannotBeOpened", raw(sprite_bitmap(kEightRows)), kInputArgument,
-     Setup::scratch_is_folder, kScratchFailure, 1, kEmpty, kAsSetUp, kEverywhere,
-     DosDrive::fat_image},
+    row("NearCopyWithOneFreeHandle")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kListingDiffersAtByte140OneFreeHandle)
+        .fails_with(kErrorOpening)
+        .listing(bytes(differing_at(140)))
+        .scratch(kPrior)
+        .runs_on(kHandlesOnDosOnly),
+    row("NearCopyWithTwoFreeHandles")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kListingDiffersAtByte140TwoFreeHandles)
+        .succeeds()
+        .listing(bytes(kThirtyTwoRowsListing))
+        .scratch(kReversed)
+        .runs_on(kHandlesOnDosOnly),
+    row("TextFile")
+        .input(raw("just some text\n"))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kPrior),
+    row("SwappedSignature")
+        .input(raw("MB" + kHeader.substr(2)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kPrior),
+    row("EmptyFile")
+        .input(raw(""))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kPrior),
+    row("OneByteFile")
+        .input(raw("B"))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kPrior),
+    row("ScratchCannotBeOpened")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kScratchIsFolder)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kAsSetUp)
+        .dos_drive(DosDrive::fat_image),
     // A FIFO would block the open for ever; it is a file that cannot be created.
-    {"ScratchIsAFifo", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::scratch_is_fifo,
-     kScratchFailure, 1, kEmpty, kAsSetUp, kHostFifos},
-    {"ScratchLinksToAFifo", raw(kEightRowsBitmap), kInputArgument, Setup::scratch_links_to_fifo,
-     kScratchFailure, 1, kEmpty, kAsSetUp, kHostFifos},
-    {"ScratchDiskFull", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::scratch_is_full,
-     kScratchFailure, 1, kEmpty, kAsSetUp, kNoHostDevicesOnDos},
+    row("ScratchIsAFifo")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kScratchIsFifo)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kAsSetUp)
+        .runs_on(kHostFifos),
+    row("ScratchLinksToAFifo")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchLinksToFifo)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kAsSetUp)
+        .runs_on(kHostFifos),
+    row("ScratchDiskFull")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kScratchIsFull)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kAsSetUp)
+        .runs_on(kNoHostDevicesOnDos),
     // What fits of the copy is written, and the run still fails.
-    {"ScratchRunsOutOfRoom", raw(kScratchOverACluster), kInputArgument, Setup::room_for_one_cluster,
-     kScratchFailure, 1, kEmpty, bytes(reference_reversal(kScratchOverACluster).substr(0, 2048)),
-     kRoomNotUnderWine},
+    row("ScratchRunsOutOfRoom")
+        .input(raw(kScratchOverACluster))
+        .set_up(kRoomForOneCluster)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(bytes(reference_reversal(kScratchOverACluster).substr(0, 2048)))
+        .runs_on(kRoomNotUnderWine),
     // A disk with no room at all takes no byte of the copy, and says so.
-    {"ScratchOnAFullDisk", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::no_room,
-     kScratchFailure, 1, kEmpty, kEmpty, kFullDiskOnKernelOnly},
-    {"SixteenPixelsWide", from_fixture("wide-imagemagick.bmp"), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"SignatureOnly", raw("BM"), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty,
-     bytes("BM")},
-    {"HeaderCutBeforeHeight", raw(kHeader.substr(0, 23)), kInputArgument, Setup::prior_outputs,
-     kInvalidFormat, 1, kEmpty, kReversed},
-    {"RowsPastTheEnd", raw(sprite_bitmap(kEightRows, 8, 24)), kInputArgument, Setup::prior_outputs,
-     kInvalidFormat, 1, kEmpty, kReversed},
+    row("ScratchOnAFullDisk")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kNoRoom)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kEmpty)
+        .runs_on(kFullDiskOnKernelOnly),
+    row("SixteenPixelsWide")
+        .input(from_fixture("wide-imagemagick.bmp"))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("SignatureOnly")
+        .input(raw("BM"))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(bytes("BM")),
+    row("HeaderCutBeforeHeight")
+        .input(raw(kHeader.substr(0, 23)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("RowsPastTheEnd")
+        .input(raw(sprite_bitmap(kEightRows, 8, 24)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
     // Rows must lie between the pixel-data offset and the end of the file: header and colour
     // table bytes are never listed as rows.
-    {"HeaderWithoutRows", raw(cut(sprite_bitmap(kEightRows), 32)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"HeightBeyondTheRows", raw(sprite_bitmap(kEightRows, 8, 23)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"SixteenRowsCutByEight",
-     raw(cut(sprite_bitmap(rows_of(std::vector<std::uint8_t>(16, 0x3C))), 32)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"OneRowCutInsideTheHeader", raw(sprite_bitmap(rows_of({0x3C})).substr(0, 60)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"RowsEndOneByteShort", raw(cut(sprite_bitmap(kEightRows), 1)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"DataOffsetPastTheEnd", raw(with_u32(kEightRowsBitmap, kDataOffsetField, 0xFFFFFFF0)),
-     kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"Version5HeaderCutByARow", raw(cut(kVersion5Bitmap, 4)), kInputArgument, Setup::prior_outputs,
-     kInvalidFormat, 1, kEmpty, kReversed},
-    {"Version5HeaderWithHeight30", raw(sprite_bitmap_with_info(kEightRows, 124, 30)),
-     kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    row("HeaderWithoutRows")
+        .input(raw(cut(sprite_bitmap(kEightRows), 32)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("HeightBeyondTheRows")
+        .input(raw(sprite_bitmap(kEightRows, 8, 23)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("SixteenRowsCutByEight")
+        .input(raw(cut(sprite_bitmap(rows_of(std::vector<std::uint8_t>(16, 0x3C))), 32)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("OneRowCutInsideTheHeader")
+        .input(raw(sprite_bitmap(rows_of({0x3C})).substr(0, 60)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("RowsEndOneByteShort")
+        .input(raw(cut(sprite_bitmap(kEightRows), 1)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("DataOffsetPastTheEnd")
+        .input(raw(with_u32(kEightRowsBitmap, kDataOffsetField, 0xFFFFFFF0)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("Version5HeaderCutByARow")
+        .input(raw(cut(kVersion5Bitmap, 4)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("Version5HeaderWithHeight30")
+        .input(raw(sprite_bitmap_with_info(kEightRows, 124, 30)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
     // Only the one layout the listing is made from converts; anything else is refused after
     // the scratch copy, like a wrong width. The most obvious command makes 24 bits per pixel
     // of a drawing and 8 of a grey picture.
-    {"ObviousConvertOfADrawing", from_fixture("checker-imagemagick-rgb.bmp"), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"ObviousConvertOfAGreyPicture", from_fixture("checker-imagemagick-grey.bmp"), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"FourBitsPerPixel", raw(with_u16(kEightRowsBitmap, kBitsPerPixelField, 4)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"TwoPlanes", raw(with_u16(kEightRowsBitmap, kPlanesField, 2)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"RunLengthCompressed", raw(with_u32(kEightRowsBitmap, kCompressionField, 1)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"BitFieldsCompressed", raw(with_u32(kEightRowsBitmap, kCompressionField, 3)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"Os2Bitmap", from_fixture("arrow-netpbm-os2.bmp"), kInputArgument, Setup::prior_outputs,
-     kInvalidFormat, 1, kEmpty, kReversed},
-    {"InfoHeaderSizeZero", raw(with_u32(kEightRowsBitmap, kInfoSizeField, 0)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    row("ObviousConvertOfADrawing")
+        .input(from_fixture("checker-imagemagick-rgb.bmp"))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("ObviousConvertOfAGreyPicture")
+        .input(from_fixture("checker-imagemagick-grey.bmp"))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("FourBitsPerPixel")
+        .input(raw(with_u16(kEightRowsBitmap, kBitsPerPixelField, 4)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("TwoPlanes")
+        .input(raw(with_u16(kEightRowsBitmap, kPlanesField, 2)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("RunLengthCompressed")
+        .input(raw(with_u32(kEightRowsBitmap, kCompressionField, 1)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("BitFieldsCompressed")
+        .input(raw(with_u32(kEightRowsBitmap, kCompressionField, 3)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("Os2Bitmap")
+        .input(from_fixture("arrow-netpbm-os2.bmp"))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("InfoHeaderSizeZero")
+        .input(raw(with_u32(kEightRowsBitmap, kInfoSizeField, 0)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
     // Its data offset lies past a table of three entries: only the count refuses it.
-    {"ThreeColoursUsed",
-     raw(with_u32(with_u32(kEightRowsBitmap, kColoursUsedField, 3), kDataOffsetField, 66)
-             .insert(62, 4, '\0')),
-     kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"DataOffsetInsideTheColourTable", raw(with_u32(kEightRowsBitmap, kDataOffsetField, 58)),
-     kInputArgument, Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"ThreeBytesAfterTheRows", raw(kEightRowsBitmap + bytes_after_the_rows(3)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    row("ThreeColoursUsed")
+        .input(raw(with_u32(with_u32(kEightRowsBitmap, kColoursUsedField, 3), kDataOffsetField, 66)
+                       .insert(62, 4, '\0')))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("DataOffsetInsideTheColourTable")
+        .input(raw(with_u32(kEightRowsBitmap, kDataOffsetField, 58)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("ThreeBytesAfterTheRows")
+        .input(raw(kEightRowsBitmap + bytes_after_the_rows(3)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
     // All the rows of a height of 40000 are there; it is still taller than a sprite can be.
-    {"Height40000", raw(kHeightOf40000), kInputArgument, Setup::prior_outputs, kInvalidFormat, 1,
-     kEmpty, kReversed},
-    {"ListingDiskFull", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_full,
-     kErrorWriting, 1, kAsSetUp, kReversed, kNoHostDevicesOnDos},
-    {"ListingRunsOutOfRoom", raw(kListingOverACluster), kInputArgument,
-     Setup::room_for_two_clusters, kErrorWriting, 1, bytes(repeated("\t.db %11000011\r\n", 128)),
-     kReversed, kRoomNotUnderWine},
+    row("Height40000")
+        .input(raw(kHeightOf40000))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("ListingDiskFull")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kListingIsFull)
+        .fails_with(kErrorWriting)
+        .listing(kAsSetUp)
+        .scratch(kReversed)
+        .runs_on(kNoHostDevicesOnDos),
+    row("ListingRunsOutOfRoom")
+        .input(raw(kListingOverACluster))
+        .set_up(kRoomForTwoClusters)
+        .fails_with(kErrorWriting)
+        .listing(bytes(repeated("\t.db %11000011\r\n", 128)))
+        .scratch(kReversed)
+        .runs_on(kRoomNotUnderWine),
     // A line written in part is a failed line.
-    {"ListingRunsOutOfRoomInsideALine", raw(kListingFillingMidLine), kInputArgument,
-     Setup::room_for_two_clusters, kErrorWriting, 1,
-     bytes(repeated("\t.db %11000011\r\n", 127) + "\t.db %111000011\r"), kReversed,
-     kRoomNotUnderWine},
-    {"ListingIsAFifo", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_fifo,
-     kErrorWriting, 1, kAsSetUp, kReversed, kHostFifos},
-    {"ListingLinksToAFifo", raw(kEightRowsBitmap), kInputArgument, Setup::listing_links_to_fifo,
-     kErrorWriting, 1, kAsSetUp, kReversed, kHostFifos},
+    row("ListingRunsOutOfRoomInsideALine")
+        .input(raw(kListingFillingMidLine))
+        .set_up(kRoomForTwoClusters)
+        .fails_with(kErrorWriting)
+        .listing(bytes(repeated("\t.db %11000011\r\n", 127) + "\t.db %111000011\r"))
+        .scratch(kReversed)
+        .runs_on(kRoomNotUnderWine),
+    row("ListingIsAFifo")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kListingIsFifo)
+        .fails_with(kErrorWriting)
+        .listing(kAsSetUp)
+        .scratch(kReversed)
+        .runs_on(kHostFifos),
+    row("ListingLinksToAFifo")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingLinksToFifo)
+        .fails_with(kErrorWriting)
+        .listing(kAsSetUp)
+        .scratch(kReversed)
+        .runs_on(kHostFifos),
     // A device that keeps nothing would make every write succeed and the listing vanish.
-    {"ListingIsDevNull", raw(kEightRowsBitmap), kInputArgument, Setup::listing_is_null,
-     kErrorWriting, 1, kAsSetUp, kReversed, kNoHostDevicesOnDos},
+    row("ListingIsDevNull")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingIsNull)
+        .fails_with(kErrorWriting)
+        .listing(kAsSetUp)
+        .scratch(kReversed)
+        .runs_on(kNoHostDevicesOnDos),
     // A large listing into a FIFO would wait for a reader for ever.
-    {"TallestListingIsAFifo", raw(kTallestSprite), kInputArgument, Setup::listing_is_fifo,
-     kErrorWriting, 1, kAsSetUp, kReversed, kHostFifos},
+    row("TallestListingIsAFifo")
+        .input(raw(kTallestSprite))
+        .set_up(kListingIsFifo)
+        .fails_with(kErrorWriting)
+        .listing(kAsSetUp)
+        .scratch(kReversed)
+        .runs_on(kHostFifos),
     // A write that meets a file-size limit is a failed write, reported, not the end of the
     // program.
-    {"ListingBeyondAFileSizeLimit", raw(kListingOverACluster), kInputArgument,
-     Setup::file_size_limit_with_signal, kErrorWriting, 1,
-     bytes(repeated("\t.db %11000011\r\n", 128)), kReversed, kSignalsOnLinuxOnly},
+    row("ListingBeyondAFileSizeLimit")
+        .input(raw(kListingOverACluster))
+        .set_up(kFileSizeLimitWithSignal)
+        .fails_with(kErrorWriting)
+        .listing(bytes(repeated("\t.db %11000011\r\n", 128)))
+        .scratch(kReversed)
+        .runs_on(kSignalsOnLinuxOnly),
     // A real DOS kernel refuses to create over a read-only file.
-    {"ListingReadOnlyAttribute", raw(sprite_bitmap(kEightRows)), kInputArgument,
-     Setup::listing_read_only_attribute, kErrorWriting, 1, kPrior, kReversed, kKernelOnly},
+    row("ListingReadOnlyAttribute")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kListingReadOnlyAttribute)
+        .fails_with(kErrorWriting)
+        .listing(kPrior)
+        .scratch(kReversed)
+        .runs_on(kKernelOnly),
     // The critical error is answered "fail": the emptying of sprite.txt fails unseen and the
     // scratch file cannot be created. No prompt, no hang.
-    {"DiskWriteProtected", raw(sprite_bitmap(kEightRows)), kInputArgument,
-     Setup::disk_write_protected, kScratchFailure, 1, kPrior, kPrior, kKernelOnly},
+    row("DiskWriteProtected")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kDiskWriteProtected)
+        .fails_with(kScratchFailure)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kKernelOnly),
     // A disk that becomes write-protected part way through the listing: the write fails, every
     // file is closed while the program still answers DOS's critical errors, and the run ends
     // with no prompt. DOS stores the listing's length only when it is closed, so the
     // listing's directory entry still says it is empty.
-    {"ListingWriteProtectedPartWay", raw(kTallestSprite), kInputArgument,
-     Setup::disk_write_protected_during_listing, kErrorWriting, 1, kEmpty, kReversed,
-     kProtectionDuringARunOnKernelOnly},
+    row("ListingWriteProtectedPartWay")
+        .input(raw(kTallestSprite))
+        .set_up(kDiskWriteProtectedDuringListing)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kReversed)
+        .runs_on(kProtectionDuringARunOnKernelOnly),
     // Too little memory for the stack and the block ends the run before anything, banner
     // included; just enough converts.
-    {"TooLittleMemory", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::memory_12_kib, "", 1,
-     kPrior, kPrior, kMemoryOnKernelOnly, DosDrive::folder, false},
-    {"JustEnoughMemory", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::memory_32_kib,
-     kSuccess, 0, bytes(kEightRowsListing), kReversed, kMemoryOnKernelOnly},
+    row("TooLittleMemory")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kMemory12KiB)
+        .prints("", 1)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kMemoryOnKernelOnly),
+    row("JustEnoughMemory")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kMemory32KiB)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kMemoryOnKernelOnly),
     // Too old a processor gets the same line, before any instruction it lacks; a 386 converts.
-    {"ProcessorIs8086", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::processor_8086,
-     kTooOld, 1, kPrior, kPrior, kProcessorInDosBoxXOnly, DosDrive::folder, false},
-    {"ProcessorIs286", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::processor_286,
-     kTooOld, 1, kPrior, kPrior, kProcessorInDosBoxXOnly, DosDrive::folder, false},
-    {"ProcessorIs386", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::processor_386,
-     kSuccess, 0, bytes(kEightRowsListing), kReversed, kProcessorInDosBoxXOnly},
+    row("ProcessorIs8086")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kProcessor8086)
+        .prints(kTooOld, 1)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kProcessorInDosBoxXOnly),
+    row("ProcessorIs286")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kProcessor286)
+        .prints(kTooOld, 1)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kProcessorInDosBoxXOnly),
+    row("ProcessorIs386")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kProcessor386)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kProcessorInDosBoxXOnly),
     // Too old a DOS gets one line in place of the banner, and nothing is touched.
-    {"DosTooOld", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::dos_version_2_11, kTooOld,
-     1, kPrior, kPrior, kDosBoxVersionOnly, DosDrive::folder, false},
+    row("DosTooOld")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kDosVersion211)
+        .prints(kTooOld, 1)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kDosBoxVersionOnly),
+    // The edge of the version check: 3.30 and later run, 3.20 is too old.
+    row("DosVersion320")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kDosVersion320)
+        .prints(kTooOld, 1)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kDosBoxVersionOnly),
+    row("DosVersion330")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kDosVersion330)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kDosBoxVersionOnly),
+    row("DosVersion331")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kDosVersion331)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kDosBoxVersionOnly),
     // The listing that cannot be emptied keeps its bytes, and the run does not succeed.
-    {"ListingReadOnly", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_read_only,
-     kErrorWriting, 1, kPrior, kReversed, kFileModesOnLinuxOnly},
-    {"ScratchCannotBeReadBack", raw(sprite_bitmap(kEightRows)), kInputArgument,
-     Setup::scratch_write_only, kScratchFailure, 1, kEmpty, kReversed, kFileModesOnLinuxOnly},
+    row("ListingReadOnly")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kListingReadOnly)
+        .fails_with(kErrorWriting)
+        .listing(kPrior)
+        .scratch(kReversed)
+        .runs_on(kFileModesOnLinuxOnly),
+    row("ScratchCannotBeReadBack")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kScratchWriteOnly)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kReversed)
+        .runs_on(kFileModesOnLinuxOnly),
     // Each failure is found where it happens, before a later test could mask it.
-    {"WideBitmapWithScratchDiskFull", from_fixture("wide-imagemagick.bmp"), kInputArgument,
-     Setup::scratch_is_full, kScratchFailure, 1, kEmpty, kAsSetUp, kNoHostDevicesOnDos},
-    {"RowsPastTheEndWithListingAFolder", raw(sprite_bitmap(kEightRows, 8, 24)), kInputArgument,
-     Setup::listing_is_folder, kInvalidFormat, 1, kAsSetUp, kReversed},
-    {"ListingIsAFolder", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::listing_is_folder,
-     kErrorWriting, 1, kAsSetUp, kReversed, kEverywhere, DosDrive::fat_image},
+    row("WideBitmapWithScratchDiskFull")
+        .input(from_fixture("wide-imagemagick.bmp"))
+        .set_up(kScratchIsFull)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kAsSetUp)
+        .runs_on(kNoHostDevicesOnDos),
+    row("RowsPastTheEndWithListingAFolder")
+        .input(raw(sprite_bitmap(kEightRows, 8, 24)))
+        .set_up(kListingIsFolder)
+        .fails_with(kInvalidFormat)
+        .listing(kAsSetUp)
+        .scratch(kReversed),
+    row("ListingIsAFolder")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kListingIsFolder)
+        .fails_with(kErrorWriting)
+        .listing(kAsSetUp)
+        .scratch(kReversed)
+        .dos_drive(DosDrive::fat_image),
     // No line to write, so only the failed create tells.
-    {"ListingIsAFolderWithHeightZero", raw(kHeader), kInputArgument, Setup::listing_is_folder,
-     kErrorWriting, 1, kAsSetUp, kReversed},
-
+    row("ListingIsAFolderWithHeightZero")
+        .input(raw(kHeader))
+        .set_up(kListingIsFolder)
+        .fails_with(kErrorWriting)
+        .listing(kAsSetUp)
+        .scratch(kReversed),
     // Complete runs.
-    {"EightByEight", raw(sprite_bitmap(kEightRows)), kInputArgument, Setup::prior_outputs, kSuccess,
-     0, bytes(kEightRowsListing), kReversed},
-    {"BitmapOnStandardInput", raw(sprite_bitmap(kEightRows)), kStdinArgument,
-     Setup::input_on_stdin_file, kSuccess, 0, bytes(kEightRowsListing), kReversed,
-     kStdinOnLinuxOnly},
-    {"ExtraArgumentsIgnored", raw(sprite_bitmap(kEightRows)), kExtraArguments, Setup::fresh_folder,
-     kSuccess, 0, bytes(kEightRowsListing), kReversed},
-    {"TabBetweenArguments", raw(sprite_bitmap(kEightRows)), kTabBetweenArguments,
-     Setup::fresh_folder, kSuccess, 0, bytes(kEightRowsListing), kReversed, kTabsOnDosOnly},
-    {"TabBeforeTheArgument", raw(sprite_bitmap(kEightRows)), kTabBeforeArgument,
-     Setup::fresh_folder, kSuccess, 0, bytes(kEightRowsListing), kReversed, kTabsOnDosOnly},
+    row("EightByEight")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed),
+    row("BitmapOnStandardInput")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .arguments(kStdinArgument)
+        .set_up(kInputOnStdinFile)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kStdinOnLinuxOnly),
+    row("ExtraArgumentsIgnored")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .arguments(kExtraArguments)
+        .set_up(kFreshFolder)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed),
+    row("TabBetweenArguments")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .arguments(kTabBetweenArguments)
+        .set_up(kFreshFolder)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kTabsOnDosOnly),
+    row("TabBeforeTheArgument")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .arguments(kTabBeforeArgument)
+        .set_up(kFreshFolder)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kTabsOnDosOnly),
     // A name that begins like an own file's is another file.
-    {"BitmapNamedLikeTheListingWithoutExtension", named("sprite", sprite_bitmap(kEightRows)),
-     kListingNameWithoutExtension, Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing),
-     kReversed},
+    row("BitmapNamedLikeTheListingWithoutExtension")
+        .input(named("sprite", sprite_bitmap(kEightRows)))
+        .arguments(kListingNameWithoutExtension)
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed),
     // The program clears the upper half of ESP that an earlier one left set.
-    {"EspLeftSetByAnEarlierProgram", raw(sprite_bitmap(kEightRows)), kInputArgument,
-     Setup::esp_left_set, kSuccess, 0, bytes(kEightRowsListing), kReversed, kDosOnly},
-    {"ImageMagickBitmap", from_fixture("checker-imagemagick.bmp"), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, fixture("checker.listing"), kReversed},
-    {"NetpbmBitmap", from_fixture("arrow-netpbm.bmp"), kInputArgument, Setup::prior_outputs,
-     kSuccess, 0, fixture("arrow.listing"), kReversed},
-    {"ImageMagickDefaultBitmap", from_fixture("checker-imagemagick-v4.bmp"), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, fixture("checker.listing"), kReversed},
-    {"Version5Header", raw(kVersion5Bitmap), kInputArgument, Setup::prior_outputs, kSuccess, 0,
-     bytes(kEightRowsListing), kReversed},
-    {"HeightZero", raw(kHeader), kInputArgument, Setup::prior_outputs, kSuccess, 0, kEmpty,
-     kReversed},
+    row("EspLeftSetByAnEarlierProgram")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kEspLeftSet)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kDosOnly),
+    row("ImageMagickBitmap")
+        .input(from_fixture("checker-imagemagick.bmp"))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(fixture("checker.listing"))
+        .scratch(kReversed),
+    row("NetpbmBitmap")
+        .input(from_fixture("arrow-netpbm.bmp"))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(fixture("arrow.listing"))
+        .scratch(kReversed),
+    row("ImageMagickDefaultBitmap")
+        .input(from_fixture("checker-imagemagick-v4.bmp"))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(fixture("checker.listing"))
+        .scratch(kReversed),
+    row("Version5Header")
+        .input(raw(kVersion5Bitmap))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed),
+    row("HeightZero")
+        .input(raw(kHeader))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(kEmpty)
+        .scratch(kReversed),
     // A colour table of one entry, as one editor writes for a sprite of one colour.
-    {"OneColourTable", raw(with_one_colour(kEightRowsBitmap)), kInputArgument, Setup::prior_outputs,
-     kSuccess, 0, bytes(kEightRowsListing), kReversed},
+    row("OneColourTable")
+        .input(raw(with_one_colour(kEightRowsBitmap)))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed),
     // An even number of bytes after the rows (a colour profile) is skipped.
-    {"TwoBytesAfterTheRows", raw(kEightRowsBitmap + bytes_after_the_rows(2)), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed},
-    {"FourBytesAfterTheRows", raw(kEightRowsBitmap + bytes_after_the_rows(4)), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed},
-    {"ProfileAfterTheRows", raw(kEightRowsBitmap + bytes_after_the_rows(512)), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, bytes(kEightRowsListing), kReversed},
-    {"TallestSpriteBeforeManyBytes", raw(kTallestSpriteBeforeManyBytes), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, bytes(kTallestListing), kReversed},
+    row("TwoBytesAfterTheRows")
+        .input(raw(kEightRowsBitmap + bytes_after_the_rows(2)))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed),
+    row("FourBytesAfterTheRows")
+        .input(raw(kEightRowsBitmap + bytes_after_the_rows(4)))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed),
+    row("ProfileAfterTheRows")
+        .input(raw(kEightRowsBitmap + bytes_after_the_rows(512)))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed),
+    row("TallestSpriteBeforeManyBytes")
+        .input(raw(kTallestSpriteBeforeManyBytes))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes(kTallestListing))
+        .scratch(kReversed),
     // Refused since the layout is checked: these once converted, to a listing of header bytes
     // or of no rows at all, or to one that dropped a width's high half.
-    {"DataOffsetZero", raw(with_u32(kEightRowsBitmap, kDataOffsetField, 0)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"DataOffsetPastTheEndWithHeightZero",
-     raw(with_u32(sprite_bitmap(kEightRows, 8, 0), kDataOffsetField, 0xFFFFFFF0)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"HeaderOnlyWithHeightZero", raw(kHeader.substr(0, 24)), kInputArgument, Setup::prior_outputs,
-     kInvalidFormat, 1, kEmpty, kReversed},
-    {"TopDownHeight", raw(sprite_bitmap(kEightRows, 8, -8)), kInputArgument, Setup::prior_outputs,
-     kInvalidFormat, 1, kEmpty, kReversed},
-    {"HeightThatWrapsNegative", raw(sprite_bitmap(kEightRows, 8, 16384)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"WidthWithHighHalfSet", raw(sprite_bitmap(rows_of({0x3C}), 0x10008)), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
-    {"PaddingBytesShow",
-     raw(sprite_bitmap({{0x00, 0x01}, {0x0F, 0xFF}, {0x00, 0x80}, {0x3C, 0x00, 0xAA, 0xAA}})),
-     kInputArgument, Setup::prior_outputs, kSuccess, 0,
-     bytes("\t.db %111111111\r\n\t.db %11110000\r\n\t.db %1000000111111111\r\n"
-           "\t.db %11000011\r\n"),
-     kReversed},
-    {"TallestSprite", raw(kTallestSprite), kInputArgument, Setup::prior_outputs, kSuccess, 0,
-     bytes(kTallestListing), kReversed},
+    row("DataOffsetZero")
+        .input(raw(with_u32(kEightRowsBitmap, kDataOffsetField, 0)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("DataOffsetPastTheEndWithHeightZero")
+        .input(raw(with_u32(sprite_bitmap(kEightRows, 8, 0), kDataOffsetField, 0xFFFFFFF0)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("HeaderOnlyWithHeightZero")
+        .input(raw(kHeader.substr(0, 24)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("TopDownHeight")
+        .input(raw(sprite_bitmap(kEightRows, 8, -8)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("HeightThatWrapsNegative")
+        .input(raw(sprite_bitmap(kEightRows, 8, 16384)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("WidthWithHighHalfSet")
+        .input(raw(sprite_bitmap(rows_of({0x3C}), 0x10008)))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("PaddingBytesShow")
+        .input(raw(
+            sprite_bitmap({{0x00, 0x01}, {0x0F, 0xFF}, {0x00, 0x80}, {0x3C, 0x00, 0xAA, 0xAA}})))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes("\t.db %111111111\r\n\t.db %11110000\r\n\t.db %1000000111111111\r\n"
+                       "\t.db %11000011\r\n"))
+        .scratch(kReversed),
+    row("TallestSprite")
+        .input(raw(kTallestSprite))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes(kTallestListing))
+        .scratch(kReversed),
     // Once 7232 of its 40000 rows; the header says more rows than a sprite has.
-    {"HeightThatWrapsToFewerLines", raw(kHeightOf40000), kInputArgument, Setup::prior_outputs,
-     kInvalidFormat, 1, kEmpty, kReversed},
-    {"UnicodePath",
-     named(kUnicodeName, sprite_bitmap(kEightRows)),
-     kUnicodeArgument,
-     Setup::prior_outputs,
-     kSuccess,
-     0,
-     bytes(kEightRowsListing),
-     kReversed,
-     {kLinux | kWindows, "DOS names are 8.3 names in one code page"}},
+    row("HeightThatWrapsToFewerLines")
+        .input(raw(kHeightOf40000))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
+    row("UnicodePath")
+        .input(named(kUnicodeName, sprite_bitmap(kEightRows)))
+        .arguments(kUnicodeArgument)
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(Where{kLinux | kWindows, "DOS names are 8.3 names in one code page"}),
     // One byte after the rows would pair each pixel byte with the wrong neighbour in the
     // scratch copy; it once gave a listing of padding bytes, and is refused.
-    {"OddLength", raw(sprite_bitmap({{0x3C, 0x81, 0x00, 0x00}}) + '\x00'), kInputArgument,
-     Setup::prior_outputs, kInvalidFormat, 1, kEmpty, kReversed},
+    row("OddLength")
+        .input(raw(sprite_bitmap({{0x3C, 0x81, 0x00, 0x00}}) + '\x00'))
+        .set_up(kPriorOutputs)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kReversed),
     // Real encoders' 1-bit output, each listed as its decoded pixels.
-    {"ImageMagickBitmapWithColourProfile", from_fixture("checker-imagemagick-profile.bmp"),
-     kInputArgument, Setup::prior_outputs, kSuccess, 0,
-     fixture("checker-imagemagick-profile.listing"), kReversed},
-    {"PillowBitmap", from_fixture("arrow-pillow.bmp"), kInputArgument, Setup::prior_outputs,
-     kSuccess, 0, fixture("arrow-pillow.listing"), kReversed},
-    {"GraphicsMagickBitmap", from_fixture("checker-graphicsmagick.bmp"), kInputArgument,
-     Setup::prior_outputs, kSuccess, 0, fixture("checker-graphicsmagick.listing"), kReversed},
-    {"FfmpegBitmap", from_fixture("arrow-ffmpeg.bmp"), kInputArgument, Setup::prior_outputs,
-     kSuccess, 0, fixture("arrow-ffmpeg.listing"), kReversed},
-    {"GimpBitmap", from_fixture("arrow-gimp.bmp"), kInputArgument, Setup::prior_outputs, kSuccess,
-     0, fixture("arrow-gimp.listing"), kReversed},
-    {"GimpBlankSprite", from_fixture("blank-gimp.bmp"), kInputArgument, Setup::prior_outputs,
-     kSuccess, 0, fixture("blank-gimp.listing"), kReversed},
+    row("ImageMagickBitmapWithColourProfile")
+        .input(from_fixture("checker-imagemagick-profile.bmp"))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(fixture("checker-imagemagick-profile.listing"))
+        .scratch(kReversed),
+    row("PillowBitmap")
+        .input(from_fixture("arrow-pillow.bmp"))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(fixture("arrow-pillow.listing"))
+        .scratch(kReversed),
+    row("GraphicsMagickBitmap")
+        .input(from_fixture("checker-graphicsmagick.bmp"))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(fixture("checker-graphicsmagick.listing"))
+        .scratch(kReversed),
+    row("FfmpegBitmap")
+        .input(from_fixture("arrow-ffmpeg.bmp"))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(fixture("arrow-ffmpeg.listing"))
+        .scratch(kReversed),
+    row("GimpBitmap")
+        .input(from_fixture("arrow-gimp.bmp"))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(fixture("arrow-gimp.listing"))
+        .scratch(kReversed),
+    row("GimpBlankSprite")
+        .input(from_fixture("blank-gimp.bmp"))
+        .set_up(kPriorOutputs)
+        .succeeds()
+        .listing(fixture("blank-gimp.listing"))
+        .scratch(kReversed),
 };
-
-// Names the row in test output instead of dumping its bytes.
-void PrintTo(const Case &c, std::ostream *out) {
-    *out << c.name;
-}
-
-fs::path fixtures_folder() {
-    return BITLOOM_FIXTURES;
-}
-
-// Whether the row puts its input into the folder: a fixture, bytes of its own, or the file
-// its argument names, empty or not.
-bool has_input_file(const Case &c) {
-    return !c.input.fixture.empty() || !c.input.bytes.empty() ||
-           (!c.arguments.empty() && c.arguments.front() == c.input.name);
-}
-
-void replace_by_fifo(const fs::path &path) {
-    fs::remove(path);
-    if (mkfifo(path.c_str(), 0644) != 0) {
-        throw std::runtime_error("cannot make a FIFO at " + path.string());
-    }
-}
-
-// The wine prefix's link for the drive letter `argument` starts with.
-fs::path drive_letter_link(const std::string &argument) {
-    const char *prefix = std::getenv("WINEPREFIX");
-    const fs::path prefix_folder =
-        prefix != nullptr ? fs::path(prefix) : fs::path(std::getenv("HOME")) / ".wine";
-    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[0])));
-    return prefix_folder / "dosdevices" / (std::string(1, letter) + ":");
-}
-
-// The drive letter a row maps to its folder, as the start of a name.
-std::string drive_letter_of(const Case &c) {
-    switch (c.setup) {
-    case Setup::folder_is_drive_p:
-        return "P:";
-    case Setup::folder_is_drive_q:
-        return "Q:";
-    default:
-        return c.arguments.front();
-    }
-}
-
-void link_drive_letter(const std::string &argument, const fs::path &folder) {
-    const fs::path link = drive_letter_link(argument);
-    fs::remove(link);
-    fs::create_symlink(folder, link);
-}
-
-// An argument as the program gets it: kFolder stands for the folder's absolute Windows path
-// through drive Z:.
-std::string argument_for(const std::string &argument, const fs::path &folder) {
-    if (argument.rfind(kFolder, 0) != 0) {
-        return argument;
-    }
-    std::string path = "Z:" + folder.string() + "/" + argument.substr(std::strlen(kFolder));
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
-// Gives a file the modification time `when`, which DOS shows as its directory stamp.
-void stamp(const fs::path &path, std::time_t when) {
-    const timespec times[2] = {{when, 0}, {when, 0}};
-    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
-        throw std::runtime_error("cannot stamp " + path.string());
-    }
-}
-
-// A listing beside the input with these bytes, stamped `later` seconds after the input, at a
-// time of day that DOS can show exactly (an even second).
-void near_copy(const fs::path &folder, const Case &c, const std::string &bytes, std::time_t later) {
-    std::tm noon{};
-    noon.tm_year = 2024 - 1900;
-    noon.tm_mday = 10;
-    noon.tm_hour = 12;
-    noon.tm_isdst = -1;
-    const std::time_t when = std::mktime(&noon);
-    write_file(folder / "sprite.txt", bytes);
-    stamp(folder / c.input.name, when);
-    stamp(folder / "sprite.txt", when + later);
-}
-constexpr std::time_t kADay = 24 * 60 * 60;
-
-void prepare(const fs::path &folder, const Case &c) {
-    const bool fresh = c.setup == Setup::fresh_folder || c.setup == Setup::room_for_one_cluster ||
-                       c.setup == Setup::room_for_two_clusters || c.setup == Setup::no_room;
-    if (!fresh) {
-        write_file(folder / "sprite.txt", kPriorListing);
-        write_file(folder / "sprite.tmp", kPriorScratch);
-    }
-    // After the earlier outputs, so that an input named like one of them replaces it.
-    if (!c.input.fixture.empty()) {
-        fs::copy_file(fixtures_folder() / c.input.fixture, folder / c.input.name,
-                      fs::copy_options::overwrite_existing);
-    } else if (has_input_file(c)) {
-        write_file(folder / c.input.name, c.input.bytes);
-    }
-    switch (c.setup) {
-    case Setup::input_is_folder:
-        fs::create_directory(folder / c.arguments.front());
-        break;
-    case Setup::listing_is_full:
-        fs::remove(folder / "sprite.txt");
-        fs::create_symlink("/dev/full", folder / "sprite.txt");
-        break;
-    case Setup::listing_is_null:
-        fs::remove(folder / "sprite.txt");
-        fs::create_symlink("/dev/null", folder / "sprite.txt");
-        break;
-    case Setup::scratch_is_full:
-        fs::remove(folder / "sprite.tmp");
-        fs::create_symlink("/dev/full", folder / "sprite.tmp");
-        break;
-    case Setup::listing_is_folder:
-        fs::remove(folder / "sprite.txt");
-        fs::create_directory(folder / "sprite.txt");
-        break;
-    case Setup::scratch_is_folder:
-        fs::remove(folder / "sprite.tmp");
-        fs::create_directory(folder / "sprite.tmp");
-        break;
-    case Setup::listing_read_only:
-        fs::permissions(folder / "sprite.txt",
-                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        hand_over_to_unprivileged(folder);
-        break;
-    case Setup::scratch_write_only:
-        fs::permissions(folder / "sprite.tmp", fs::perms::owner_write);
-        hand_over_to_unprivileged(folder);
-        break;
-    case Setup::with_subfolder:
-        fs::create_directory(folder / "sub");
-        break;
-    case Setup::scratch_links_to_input:
-        fs::remove(folder / "sprite.tmp");
-        fs::create_symlink(c.input.name, folder / "sprite.tmp");
-        break;
-    case Setup::listing_hard_links_input:
-        fs::remove(folder / "sprite.txt");
-        fs::create_hard_link(folder / c.input.name, folder / "sprite.txt");
-        break;
-    case Setup::listing_is_fifo:
-        replace_by_fifo(folder / "sprite.txt");
-        break;
-    case Setup::scratch_is_fifo:
-        replace_by_fifo(folder / "sprite.tmp");
-        break;
-    case Setup::input_links_to_fifo:
-        replace_by_fifo(folder / "fifo");
-        fs::remove(folder / c.input.name);
-        fs::create_symlink("fifo", folder / c.input.name);
-        break;
-    case Setup::input_links_to_folder:
-        fs::create_directory(folder / "folder");
-        fs::remove(folder / c.input.name);
-        fs::create_symlink("folder", folder / c.input.name);
-        break;
-    case Setup::console_into_other_file:
-        write_file(folder / "out.txt", "");
-        break;
-    case Setup::scratch_hard_links_listing:
-        fs::remove(folder / "sprite.tmp");
-        fs::create_hard_link(folder / "sprite.txt", folder / "sprite.tmp");
-        break;
-    case Setup::argument_hard_links_input:
-        fs::create_hard_link(folder / c.input.name, folder / c.arguments.front());
-        break;
-    case Setup::argument_links_to_input:
-        fs::create_symlink(c.input.name, folder / c.arguments.front());
-        break;
-    case Setup::drive_letter_for_folder:
-    case Setup::folder_is_drive_p:
-    case Setup::folder_is_drive_q:
-        link_drive_letter(drive_letter_of(c), folder);
-        break;
-    case Setup::listing_links_to_fifo:
-        replace_by_fifo(folder / "fifo");
-        fs::remove(folder / "sprite.txt");
-        fs::create_symlink("fifo", folder / "sprite.txt");
-        break;
-    case Setup::scratch_links_to_fifo:
-        replace_by_fifo(folder / "fifo");
-        fs::remove(folder / "sprite.tmp");
-        fs::create_symlink("fifo", folder / "sprite.tmp");
-        break;
-    case Setup::listing_copy_with_its_stamp:
-        near_copy(folder, c, kThirtyTwoRowsBitmap, 0);
-        break;
-    case Setup::listing_copy_a_day_later:
-        near_copy(folder, c, kThirtyTwoRowsBitmap, kADay);
-        break;
-    case Setup::listing_copy_two_seconds_later:
-        near_copy(folder, c, kThirtyTwoRowsBitmap, 2);
-        break;
-    case Setup::listing_differs_at_byte_0:
-        near_copy(folder, c, differing_at(0), 0);
-        break;
-    case Setup::listing_differs_at_byte_5:
-        near_copy(folder, c, differing_at(5), 0);
-        break;
-    case Setup::listing_differs_at_byte_128:
-        near_copy(folder, c, differing_at(128), 0);
-        break;
-    case Setup::listing_differs_at_byte_140:
-    case Setup::listing_differs_at_byte_140_one_free_handle:
-    case Setup::listing_differs_at_byte_140_two_free_handles:
-        near_copy(folder, c, differing_at(140), 0);
-        break;
-    default:
-        break;
-    }
-}
-
-std::string input_bytes(const Case &c) {
-    return c.input.fixture.empty() ? c.input.bytes : read_file(fixtures_folder() / c.input.fixture);
-}
-
-std::string lower_case(std::string name) {
-    for (char &ch : name) {
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    }
-    return name;
-}
-
-// DOS matches names without regard to case, and DOSBox gives a file it creates an
-// upper-case name on the host.
-fs::path file_in(const fs::path &folder, const std::string &name) {
-    if (target().dos_names()) {
-        for (const auto &entry : fs::directory_iterator(folder)) {
-            if (lower_case(entry.path().filename().string()) == name) {
-                return entry.path();
-            }
-        }
-    }
-    return folder / name;
-}
-
-void expect_file(const fs::path &path, const Expected &expected, const Case &c,
-                 const std::string &prior) {
-    SCOPED_TRACE(path.filename().string());
-    switch (expected.kind) {
-    case Expected::absent:
-        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
-        return;
-    case Expected::as_set_up:
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)) || fs::is_directory(path) ||
-                    fs::is_fifo(path));
-        return;
-    case Expected::console:
-        return;
-    case Expected::prior:
-        EXPECT_EQ(read_file(path), prior);
-        return;
-    case Expected::bytes:
-        EXPECT_EQ(read_file(path), expected.text);
-        break;
-    case Expected::fixture:
-        EXPECT_EQ(read_file(path), read_file(fixtures_folder() / expected.text));
-        break;
-    case Expected::reversed_input:
-        EXPECT_EQ(read_file(path), reference_reversal(input_bytes(c)));
-        break;
-    case Expected::input:
-        EXPECT_EQ(read_file(path), input_bytes(c));
-        break;
-    }
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
-}
-
-std::set<std::string> names_in(const fs::path &folder) {
-    std::set<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        names.insert(target().dos_names() ? lower_case(name) : name);
-    }
-    return names;
-}
-
-std::string console_text(const std::string &lines) {
-    if (!target().console_crlf()) {
-        return lines;
-    }
-    std::string text;
-    for (char ch : lines) {
-        text += ch == '\n' ? "\r\n" : std::string(1, ch);
-    }
-    return text;
-}
 
 class Conversion : public testing::TestWithParam<Case> {};
 
-bool runs_here(const Where &where) {
-    return (where.systems & target().system) != 0;
-}
-
-// What the program reads on standard input: nothing, or the input through a pipe or a file.
-StandardInput standard_input(const fs::path &folder, const Case &c) {
-    switch (c.setup) {
-    case Setup::input_on_stdin_pipe:
-        return {StandardInput::pipe, input_bytes(c)};
-    case Setup::input_on_stdin_file:
-        return {StandardInput::file, (folder / c.input.name).string()};
-    default:
-        return {};
-    }
-}
-
-// The room a row gives, in clusters of 2048 bytes; 0 for a folder without a limit.
-int clusters_of_room(Setup setup) {
-    switch (setup) {
-    case Setup::room_for_one_cluster:
-        return 1;
-    case Setup::room_for_two_clusters:
-    case Setup::file_size_limit_with_signal:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-// The file in the row's folder that the shell redirects the program's console into, if any.
-struct Redirection {
-    std::string file;
-    bool appends;
-};
-Redirection console_redirection(Setup setup) {
-    switch (setup) {
-    case Setup::console_into_listing:
-        return {"sprite.txt", false};
-    case Setup::console_appended_to_listing:
-        return {"sprite.txt", true};
-    case Setup::console_into_scratch:
-        return {"sprite.tmp", false};
-    case Setup::console_into_other_file:
-        return {"out.txt", false};
-    default:
-        return {"", false};
-    }
-}
-constexpr std::uint64_t kClusterSize = 2048;
-
-// What the DOS runners are told for a row's setup: a variable of theirs and its value.
-struct DosSetting {
-    Setup setup;
-    const char *variable;
-    const char *value;
-};
-const DosSetting kDosSettings[] = {
-    {Setup::room_for_one_cluster, "BITLOOM_DOS_FREE_CLUSTERS", "1"},
-    {Setup::room_for_two_clusters, "BITLOOM_DOS_FREE_CLUSTERS", "2"},
-    {Setup::no_room, "BITLOOM_DOS_FREE_CLUSTERS", "0"},
-    {Setup::listing_read_only_attribute, "BITLOOM_DOS_READ_ONLY", "SPRITE.TXT"},
-    {Setup::disk_write_protected, "BITLOOM_DOS_WRITE_PROTECTED", "1"},
-    {Setup::dos_version_2_11, "BITLOOM_DOS_VERSION", "2 11"},
-    {Setup::esp_left_set, "BITLOOM_DOS_ESP_LEFT_SET", "1"},
-    {Setup::memory_12_kib, "BITLOOM_DOS_MEMORY_KIB", "12"},
-    {Setup::memory_32_kib, "BITLOOM_DOS_MEMORY_KIB", "32"},
-    {Setup::processor_8086, "BITLOOM_DOSBOXX_CPU", "8086"},
-    {Setup::processor_286, "BITLOOM_DOSBOXX_CPU", "286"},
-    {Setup::processor_386, "BITLOOM_DOSBOXX_CPU", "386"},
-    {Setup::console_into_listing, "BITLOOM_DOS_CONSOLE", ">SPRITE.TXT"},
-    {Setup::console_appended_to_listing, "BITLOOM_DOS_CONSOLE", ">>SPRITE.TXT"},
-    {Setup::console_into_scratch, "BITLOOM_DOS_CONSOLE", ">SPRITE.TMP"},
-    {Setup::console_into_other_file, "BITLOOM_DOS_CONSOLE", ">OUT.TXT"},
-    {Setup::two_free_handles, "BITLOOM_DOS_FREE_HANDLES", "2"},
-    {Setup::listing_differs_at_byte_140_one_free_handle, "BITLOOM_DOS_FREE_HANDLES", "1"},
-    {Setup::listing_differs_at_byte_140_two_free_handles, "BITLOOM_DOS_FREE_HANDLES", "2"},
-    {Setup::disk_write_protected_during_listing, "BITLOOM_FREEDOS_PROTECT_DURING_LISTING", "1"},
-};
-constexpr char kImageVariable[] = "BITLOOM_DOS_IMAGE";
-constexpr char kSecondDriveVariable[] = "BITLOOM_DOS_SECOND_DRIVE";
-
-// Tells the DOS runner where to put the row's folder and how to set it up.
-void set_dos_drive(const Case &c) {
-    for (const DosSetting &setting : kDosSettings) {
-        if (setting.setup == c.setup) {
-            setenv(setting.variable, setting.value, 1);
-        }
-    }
-    if (c.dos == DosDrive::fat_image) {
-        setenv(kImageVariable, "1", 1);
-    }
-    if (c.dos == DosDrive::second_letter) {
-        setenv(kSecondDriveVariable, "E", 1);
-    }
-}
-
-void unset_dos_drive() {
-    for (const DosSetting &setting : kDosSettings) {
-        unsetenv(setting.variable);
-    }
-    unsetenv(kImageVariable);
-    unsetenv(kSecondDriveVariable);
-}
-
 TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
-    const Case &c = GetParam();
-    if (!runs_here(c.where)) {
-        GTEST_SKIP() << c.where.reason;
-    }
-    const ScratchDirectory folder;
-    prepare(folder.path, c);
-    const std::set<std::string> names_before = names_in(folder.path);
-
-    std::vector<std::string> command = target().command;
-    for (const std::string &argument : c.arguments) {
-        command.push_back(argument_for(argument, folder.path));
-    }
-    ChildSetup child;
-    child.input = standard_input(folder.path, c);
-    const Redirection redirection = console_redirection(c.setup);
-    child.unprivileged =
-        c.setup == Setup::listing_read_only || c.setup == Setup::scratch_write_only;
-    if (child.unprivileged && !can_run_unprivileged(command.front())) {
-        GTEST_SKIP() << "this process is root and cannot run the program as another user";
-    }
-    if (target().dos_names()) {
-        set_dos_drive(c);
-    } else {
-        child.file_size_limit = clusters_of_room(c.setup) > 0 ? kClusterSize : 0;
-        child.file_size_signal = c.setup == Setup::file_size_limit_with_signal;
-        child.console_file = redirection.file;
-        child.console_appends = redirection.appends;
-    }
-    const ProcessResult result = run_process(folder.path, command, child);
-    if (c.setup == Setup::drive_letter_for_folder || c.setup == Setup::folder_is_drive_p ||
-        c.setup == Setup::folder_is_drive_q) {
-        fs::remove(drive_letter_link(drive_letter_of(c)));
-    }
-    if (child.unprivileged) {
-        // Back to modes under which the files can be checked.
-        fs::permissions(folder.path / "sprite.tmp", fs::perms::owner_read, fs::perm_options::add);
-    }
-    unset_dos_drive();
-
-    std::string console = result.out;
-    if (!redirection.file.empty()) {
-        EXPECT_EQ(result.out, "") << "the console was redirected";
-        console = read_file(file_in(folder.path, redirection.file));
-        if (redirection.appends) {
-            EXPECT_EQ(console.substr(0, std::strlen(kPriorListing)), kPriorListing);
-            console.erase(0, std::strlen(kPriorListing));
-        }
-    }
-    EXPECT_EQ(console, console_text(c.banner ? kBanner + c.console : c.console));
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exit_code, c.exit_code);
-    expect_file(file_in(folder.path, "sprite.txt"), c.listing, c, kPriorListing);
-    expect_file(file_in(folder.path, "sprite.tmp"), c.scratch, c, kPriorScratch);
-
-    // Nothing ever writes to the bitmap. What a link leads to that is no file is not read.
-    const fs::path input = file_in(folder.path, lower_case(c.input.name));
-    if (has_input_file(c) && fs::is_regular_file(input)) {
-        EXPECT_EQ(read_file(input), input_bytes(c)) << "the input changed";
-    }
-
-    std::set<std::string> names_after = names_in(folder.path);
-    names_after.erase("sprite.txt");
-    names_after.erase("sprite.tmp");
-    names_after.insert(names_before.begin(), names_before.end());
-    EXPECT_EQ(names_after.size(), names_before.size()) << "the run left other files behind";
+    run_case(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(kCases),
@@ -1260,7 +1246,7 @@ class Flipper {
 // opens must be what it tested, so no run waits on the FIFO, and each either converts the
 // file or refuses.
 TEST(NameThatChanges, BetweenAFileAndAFifoNeverMakesARunWait) {
-    if (target().system != kLinux) {
+    if (target_system() != kLinux) {
         GTEST_SKIP() << "FIFOs are Linux files";
     }
     const ScratchDirectory folder;
@@ -1272,7 +1258,7 @@ TEST(NameThatChanges, BetweenAFileAndAFifoNeverMakesARunWait) {
     for (int run = 0; run < kRuns; ++run) {
         ChildSetup child;
         child.seconds = kRunSeconds;
-        std::vector<std::string> command = target().command;
+        std::vector<std::string> command = target_command();
         command.emplace_back(kInputName);
         const ProcessResult result = run_process(folder.path, command, child);
         ASSERT_NE(result.exit_code, -1)
@@ -1286,39 +1272,12 @@ TEST(NameThatChanges, BetweenAFileAndAFifoNeverMakesARunWait) {
 }
 
 } // namespace
-} // namespace bitloom::test
-
-// Keeps wine's own messages off the program's standard error, skips the optional
-// components a new prefix would wait minutes for, and lets wine read the arguments as UTF-8.
-void quiet_emulator() {
-    setenv("WINEDEBUG", "-all", 0);
-    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
-    setenv("LC_ALL", "C.UTF-8", 0);
-}
+} // namespace bitloom::test::e2e
 
 int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
-    using bitloom::test::target;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option.rfind("--bitloom=", 0) == 0) {
-            target().command.back() = option.substr(std::strlen("--bitloom="));
-        } else if (option.rfind("--emulator=", 0) == 0) {
-            target().command.insert(target().command.begin(),
-                                    option.substr(std::strlen("--emulator=")));
-            quiet_emulator();
-        } else if (option == "--windows") {
-            target().system = bitloom::test::kWindows;
-        } else if (option == "--dos") {
-            target().system = bitloom::test::kDosBox;
-        } else if (option == "--freedos") {
-            target().system = bitloom::test::kFreeDos;
-        } else if (option == "--dosboxx") {
-            target().system = bitloom::test::kDosBoxX;
-        } else {
-            std::fprintf(stderr, "unknown option %s\n", option.c_str());
-            return 2;
-        }
+    if (!bitloom::test::e2e::read_options(argc, argv)) {
+        return 2;
     }
     return RUN_ALL_TESTS();
 }

@@ -13,10 +13,8 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "make-recipe: $*" >&2; exit 1; }
 
-awk '/^<!-- recipe: make -->$/ { wanted = 1; next }
-     wanted && /^```/ && !inside { inside = 1; next }
-     inside && /^```/ { exit }
-     inside { print }' "$source/README.md" >"$work/Makefile"
+"$source/tests/support/recipe-blocks.sh" "$source/README.md" make | sed '1d; /^@@ /,$d' \
+    >"$work/Makefile"
 grep -q $'^\t' "$work/Makefile" || fail "no Makefile with recipe lines in the README"
 
 mkdir "$work/sprites" "$work/drawings"

@@ -61,18 +61,15 @@ pnmtopng "$work/tall.pbm" >"$work/tall.png" 2>/dev/null
 # Prints each recipe as "KIND<TAB>TEXT" on one line; the lines of a python recipe are joined
 # by "\n" escapes, so a recipe must hold no backslash of its own.
 recipes() {
-    awk '
-        /^<!-- recipe: (sh|python) -->$/ { kind = $3; wanted = 1; next }
-        wanted && /^```/ && !inside { inside = 1; body = ""; next }
-        inside && /^```/ {
-            if (kind == "python") print "python\t" body
-            inside = 0; wanted = 0; next
-        }
-        inside && kind == "sh" { print "sh\t" $0; next }
-        inside { body = body (body == "" ? "" : "\\n") $0 }
-    ' "$source/README.md"
+    local kind
+    for kind in sh python; do
+        "$source/tests/support/recipe-blocks.sh" "$source/README.md" "$kind" | awk -v kind="$kind" '
+            /^@@ / { if (body != "") print "python\t" body; body = ""; next }
+            kind == "sh" { print "sh\t" $0; next }
+            { body = body (body == "" ? "" : "\\n") $0 }
+            END { if (body != "") print "python\t" body }'
+    done
 }
-
 # Runs one recipe on a copy of PICTURE named ship.png and converts the result; the listing
 # is left in the run's folder, whose path is printed.
 convert_with() {

@@ -17,12 +17,8 @@ fail() { echo "batch-recipe: $*" >&2; exit 1; }
 
 mkdir "$work/folder"
 # Each recipe as the file it names, with CR LF line ends.
-awk -v folder="$work/folder" '
-    /^<!-- recipe: dos [A-Z0-9]+\.BAT -->$/ { name = $4; next }
-    name != "" && /^```/ && !inside { inside = 1; next }
-    inside && /^```/ { inside = 0; name = ""; next }
-    inside { printf "%s\r\n", $0 > (folder "/" name) }
-' "$source/README.md"
+"$source/tests/support/recipe-blocks.sh" "$source/README.md" dos |
+    awk -v folder="$work/folder" '/^@@ / { name = $2; next } { printf "%s\r\n", $0 > (folder "/" name) }'
 [ -f "$work/folder/MAKEALL.BAT" ] && [ -f "$work/folder/CONVERT1.BAT" ] ||
     fail "the README has no MAKEALL.BAT and CONVERT1.BAT"
 mv "$work/folder/MAKEALL.BAT" "$work/MAKEALL.BAT"

@@ -60,6 +60,15 @@ bool limit_file_size(std::uint64_t limit, bool keep_signal) {
            setrlimit(RLIMIT_FSIZE, &size) == 0;
 }
 
+bool set_environment(const std::vector<std::pair<std::string, std::string>> &variables) {
+    for (const auto &variable : variables) {
+        if (setenv(variable.first.c_str(), variable.second.c_str(), 1) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Standard output: the capture file, or the file the setup redirects it into, opened as a
 // shell opens it.
 int output_descriptor(const fs::path &directory, const fs::path &out, const ChildSetup &setup) {
@@ -77,7 +86,7 @@ int output_descriptor(const fs::path &directory, const fs::path &out, const Chil
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
         dup2(err_fd, 2) < 0 || chdir(directory.c_str()) != 0 ||
-        (setup.unprivileged && !drop_root()) ||
+        !set_environment(setup.environment) || (setup.unprivileged && !drop_root()) ||
         !limit_file_size(setup.file_size_limit, setup.file_size_signal)) {
         _exit(127);
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bitloom::test {
@@ -20,12 +21,16 @@ struct StandardInput {
     std::string text;
 };
 
+// How long a child may run by default: longer than each emulator runner's own limit (60 s),
+// which then says what hung, and shorter than ctest's (tests/CMakeLists.txt).
+inline constexpr int kChildSeconds = 100;
+
 // How a child is started: what it reads, whether it gives up root, the size that no file it
 // writes may grow beyond (0: no limit), with SIGXFSZ ignored unless `file_size_signal`, so that
 // a write that reaches the limit comes back short as on a full disk instead of ending the
-// child, and the file in its working directory that its standard output is redirected into,
-// as a shell's `>` or, with `console_appends`, `>>` would (none: it is captured).
-inline constexpr int kChildSeconds = 150;
+// child, the file in its working directory that its standard output is redirected into, as a
+// shell's `>` or, with `console_appends`, `>>` would (none: it is captured), how long it may
+// run, and variables of its own environment.
 struct ChildSetup {
     StandardInput input;
     bool unprivileged = false;
@@ -34,6 +39,8 @@ struct ChildSetup {
     std::string console_file;
     bool console_appends = false;
     int seconds = kChildSeconds;
+    // Set for the child alone, such as an emulator runner's settings.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // The user a child runs as when it must not be root, for tests of file modes that root

@@ -1,0 +1,447 @@
+#include "e2e_harness.hpp"
+
+#include "support/bitmap_builder.hpp"
+#include "support/console_texts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+namespace bitloom::test::e2e {
+
+namespace {
+
+// Longer than every scratch file a row makes, so that a missing truncation shows.
+const std::string kPriorScratch(4096, 's');
+
+// The program under test and how its console looks, from the command line.
+struct Target {
+    std::vector<std::string> command{BITLOOM_EXECUTABLE};
+    System system = kLinux;
+    bool console_crlf() const { return system != kLinux; }
+    bool dos_names() const { return (system & (kDos | kDosBoxX)) != 0; }
+};
+
+Target &target() {
+    static Target configured;
+    return configured;
+}
+
+fs::path fixtures_folder() {
+    return BITLOOM_FIXTURES;
+}
+
+std::string input_bytes(const Case &c) {
+    return c.file.fixture.empty() ? c.file.bytes : read_file(fixtures_folder() / c.file.fixture);
+}
+
+std::string lower_case(std::string name) {
+    for (char &ch : name) {
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    return name;
+}
+
+// DOS matches names without regard to case, and DOSBox gives a file it creates an
+// upper-case name on the host.
+fs::path file_in(const fs::path &folder, const std::string &name) {
+    if (target().dos_names()) {
+        for (const auto &entry : fs::directory_iterator(folder)) {
+            if (lower_case(entry.path().filename().string()) == name) {
+                return entry.path();
+            }
+        }
+    }
+    return folder / name;
+}
+
+void expect_file(const fs::path &path, const Expected &expected, const Case &c,
+                 const std::string &prior) {
+    SCOPED_TRACE(path.filename().string());
+    switch (expected.kind) {
+    case Expected::absent:
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        return;
+    case Expected::as_set_up:
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)) || fs::is_directory(path) ||
+                    fs::is_fifo(path));
+        return;
+    case Expected::console:
+        return;
+    case Expected::prior:
+        EXPECT_EQ(read_file(path), prior);
+        return;
+    case Expected::bytes:
+        EXPECT_EQ(read_file(path), expected.text);
+        break;
+    case Expected::fixture:
+        EXPECT_EQ(read_file(path), read_file(fixtures_folder() / expected.text));
+        break;
+    case Expected::reversed_input:
+        EXPECT_EQ(read_file(path), reference_reversal(input_bytes(c)));
+        break;
+    case Expected::input:
+        EXPECT_EQ(read_file(path), input_bytes(c));
+        break;
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+}
+
+std::set<std::string> names_in(const fs::path &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        names.insert(target().dos_names() ? lower_case(name) : name);
+    }
+    return names;
+}
+
+std::string console_text(const std::string &lines) {
+    if (!target().console_crlf()) {
+        return lines;
+    }
+    std::string text;
+    for (char ch : lines) {
+        text += ch == '\n' ? "\r\n" : std::string(1, ch);
+    }
+    return text;
+}
+
+// The wine prefix's link for the drive letter `letter` starts with.
+fs::path drive_letter_link(const std::string &letter) {
+    const char *prefix = std::getenv("WINEPREFIX");
+    const fs::path prefix_folder =
+        prefix != nullptr ? fs::path(prefix) : fs::path(std::getenv("HOME")) / ".wine";
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter[0])));
+    return prefix_folder / "dosdevices" / (std::string(1, lower) + ":");
+}
+
+// An argument as the program gets it: kFolder stands for the folder's absolute Windows path
+// through drive Z:.
+std::string argument_for(const std::string &argument, const fs::path &folder) {
+    if (argument.rfind(kFolder, 0) != 0) {
+        return argument;
+    }
+    std::string path = "Z:" + folder.string() + "/" + argument.substr(std::strlen(kFolder));
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// The row's folder before the run: the earlier outputs, then the input, so that an input
+// named like one of them replaces it, then what the setup makes.
+void prepare(const fs::path &folder, const Case &c) {
+    const Setup &setup = *c.setup;
+    if (setup.prior_outputs) {
+        write_file(folder / "sprite.txt", kPriorListing);
+        write_file(folder / "sprite.tmp", kPriorScratch);
+    }
+    if (!c.file.fixture.empty()) {
+        fs::copy_file(fixtures_folder() / c.file.fixture, folder / c.file.name,
+                      fs::copy_options::overwrite_existing);
+    } else if (c.file.present) {
+        write_file(folder / c.file.name, c.file.bytes);
+    }
+    if (setup.prepare != nullptr) {
+        setup.prepare(folder, c);
+    }
+    if (!setup.letter.empty()) {
+        const fs::path link = drive_letter_link(setup.letter);
+        fs::remove(link);
+        fs::create_symlink(folder, link);
+    }
+    if (setup.run_unprivileged) {
+        hand_over_to_unprivileged(folder);
+    }
+}
+
+// How the child is started: standard input, the console, and on DOS the runner's variables,
+// which go to the child alone.
+ChildSetup child_setup(const fs::path &folder, const Case &c) {
+    const Setup &setup = *c.setup;
+    ChildSetup child;
+    switch (setup.input) {
+    case StandardInput::pipe:
+        child.input = {StandardInput::pipe, input_bytes(c)};
+        break;
+    case StandardInput::file:
+        child.input = {StandardInput::file, (folder / c.file.name).string()};
+        break;
+    case StandardInput::null_device:
+        break;
+    }
+    child.unprivileged = setup.run_unprivileged;
+    if (target().dos_names()) {
+        child.environment = setup.dos_variables;
+        if (c.dos == DosDrive::fat_image) {
+            child.environment.emplace_back("BITLOOM_DOS_IMAGE", "1");
+        }
+        if (c.dos == DosDrive::second_letter) {
+            child.environment.emplace_back("BITLOOM_DOS_SECOND_DRIVE", "E");
+        }
+    } else {
+        // A limit on the runner's process would meet the emulator's own files.
+        child.file_size_limit = setup.size_limit;
+        child.file_size_signal = setup.size_limit_signal;
+        child.console_file = setup.console_file;
+        child.console_appends = setup.console_appends;
+    }
+    return child;
+}
+
+// What the program wrote to its console: the capture, or the file it was redirected into,
+// less what that file held before.
+std::string console_of(const fs::path &folder, const Case &c, const ProcessResult &result) {
+    const Setup &setup = *c.setup;
+    if (setup.console_file.empty()) {
+        return result.out;
+    }
+    EXPECT_EQ(result.out, "") << "the console was redirected";
+    std::string console = read_file(file_in(folder, setup.console_file));
+    if (setup.console_appends) {
+        EXPECT_EQ(console.substr(0, std::strlen(kPriorListing)), kPriorListing);
+        console.erase(0, std::strlen(kPriorListing));
+    }
+    return console;
+}
+
+// Keeps wine's own messages off the program's standard error, skips the optional
+// components a new prefix would wait minutes for, and lets wine read the arguments as UTF-8.
+void quiet_emulator() {
+    setenv("WINEDEBUG", "-all", 0);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 0);
+    setenv("LC_ALL", "C.UTF-8", 0);
+}
+
+} // namespace
+
+Expected bytes(std::string text) {
+    return {Expected::bytes, std::move(text)};
+}
+
+Expected fixture(std::string name) {
+    return {Expected::fixture, std::move(name)};
+}
+
+Input no_input() {
+    return {};
+}
+
+Input raw(std::string bytes) {
+    return {true, std::move(bytes), "", kInputName};
+}
+
+Input from_fixture(std::string name) {
+    return {true, "", std::move(name), kInputName};
+}
+
+Input named(std::string name, std::string bytes) {
+    return {true, std::move(bytes), "", std::move(name)};
+}
+
+Setup &Setup::fresh_folder() {
+    prior_outputs = false;
+    return *this;
+}
+
+Setup &Setup::prepared_by(Preparation preparation) {
+    prepare = preparation;
+    return *this;
+}
+
+Setup &Setup::dos_variable(const char *variable, const char *value) {
+    dos_variables.emplace_back(variable, value);
+    return *this;
+}
+
+Setup &Setup::unprivileged() {
+    run_unprivileged = true;
+    return *this;
+}
+
+Setup &Setup::file_size_limit(std::uint64_t bytes, bool keep_signal) {
+    size_limit = bytes;
+    size_limit_signal = keep_signal;
+    return *this;
+}
+
+Setup &Setup::standard_input(StandardInput::Kind kind) {
+    input = kind;
+    return *this;
+}
+
+Setup &Setup::console_into(const char *file, bool appends) {
+    console_file = file;
+    console_appends = appends;
+    return *this;
+}
+
+Setup &Setup::drive_letter(const char *drive) {
+    letter = drive;
+    return *this;
+}
+
+Case row(std::string name) {
+    Case c;
+    c.name = std::move(name);
+    return c;
+}
+
+void PrintTo(const Case &c, std::ostream *out) {
+    *out << c.name;
+}
+
+Case &Case::input(Input given) {
+    file = std::move(given);
+    return *this;
+}
+
+Case &Case::arguments(std::vector<std::string> given) {
+    argv = std::move(given);
+    return *this;
+}
+
+Case &Case::set_up(const Setup &given) {
+    setup = &given;
+    return *this;
+}
+
+Case &Case::fails_with(std::string message) {
+    said_console = true;
+    console = std::move(message);
+    exit_code = 1;
+    return *this;
+}
+
+Case &Case::succeeds() {
+    said_console = true;
+    console = kSuccess;
+    exit_code = 0;
+    return *this;
+}
+
+Case &Case::prints(std::string text, int code) {
+    said_console = true;
+    console = std::move(text);
+    exit_code = code;
+    banner = false;
+    return *this;
+}
+
+Case &Case::listing(Expected expected) {
+    said_listing = true;
+    listing_file = std::move(expected);
+    return *this;
+}
+
+Case &Case::scratch(Expected expected) {
+    said_scratch = true;
+    scratch_file = std::move(expected);
+    return *this;
+}
+
+Case &Case::runs_on(Where given) {
+    where = given;
+    return *this;
+}
+
+Case &Case::dos_drive(DosDrive given) {
+    dos = given;
+    return *this;
+}
+
+void replace_by_fifo(const fs::path &path) {
+    fs::remove(path);
+    if (mkfifo(path.c_str(), 0644) != 0) {
+        throw std::runtime_error("cannot make a FIFO at " + path.string());
+    }
+}
+
+System target_system() {
+    return target().system;
+}
+
+std::vector<std::string> target_command() {
+    return target().command;
+}
+
+void run_case(const Case &c) {
+    ASSERT_TRUE(c.setup != nullptr && c.said_console && c.said_listing && c.said_scratch)
+        << "the row does not say its setup, console, listing and scratch file";
+    if ((c.where.systems & target().system) == 0) {
+        GTEST_SKIP() << c.where.reason;
+    }
+    const ScratchDirectory folder;
+    prepare(folder.path, c);
+    const std::set<std::string> names_before = names_in(folder.path);
+
+    std::vector<std::string> command = target().command;
+    for (const std::string &argument : c.argv) {
+        command.push_back(argument_for(argument, folder.path));
+    }
+    const ChildSetup child = child_setup(folder.path, c);
+    if (child.unprivileged && !can_run_unprivileged(command.front())) {
+        GTEST_SKIP() << "this process is root and cannot run the program as another user";
+    }
+    const ProcessResult result = run_process(folder.path, command, child);
+    if (child.unprivileged && fs::exists(folder.path / "sprite.tmp")) {
+        // Back to modes under which the files can be checked.
+        fs::permissions(folder.path / "sprite.tmp", fs::perms::owner_read, fs::perm_options::add);
+    }
+    if (!c.setup->letter.empty()) {
+        fs::remove(drive_letter_link(c.setup->letter));
+    }
+
+    const std::string console = console_of(folder.path, c, result);
+    EXPECT_EQ(console, console_text(c.banner ? kBanner + c.console : c.console));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    expect_file(file_in(folder.path, "sprite.txt"), c.listing_file, c, kPriorListing);
+    expect_file(file_in(folder.path, "sprite.tmp"), c.scratch_file, c, kPriorScratch);
+
+    // Nothing ever writes to the bitmap. What a link leads to that is no file is not read.
+    const fs::path input = file_in(folder.path, lower_case(c.file.name));
+    if (c.file.present && fs::is_regular_file(input)) {
+        EXPECT_EQ(read_file(input), input_bytes(c)) << "the input changed";
+    }
+
+    std::set<std::string> names_after = names_in(folder.path);
+    names_after.erase("sprite.txt");
+    names_after.erase("sprite.tmp");
+    names_after.insert(names_before.begin(), names_before.end());
+    EXPECT_EQ(names_after.size(), names_before.size()) << "the run left other files behind";
+}
+
+bool read_options(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option.rfind("--bitloom=", 0) == 0) {
+            target().command.back() = option.substr(std::strlen("--bitloom="));
+        } else if (option.rfind("--emulator=", 0) == 0) {
+            target().command.insert(target().command.begin(),
+                                    option.substr(std::strlen("--emulator=")));
+            quiet_emulator();
+        } else if (option == "--windows") {
+            target().system = kWindows;
+        } else if (option == "--dos") {
+            target().system = kDosBox;
+        } else if (option == "--freedos") {
+            target().system = kFreeDos;
+        } else if (option == "--dosboxx") {
+            target().system = kDosBoxX;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace bitloom::test::e2e

@@ -1,0 +1,168 @@
+#pragma once
+
+// The harness of the end-to-end table: a row is a case built with named fields, run by one
+// driver in a fresh folder on the system the options name, and compared with what it
+// expects of the console, the exit code and both output files.
+//
+// A row says what it needs beyond its input through a Setup, one record that holds all of
+// it: whether the outputs of an earlier run are laid down, what the host prepares in the
+// folder, the DOS runners' variables, whether the program runs as a user other than root, a
+// file-size limit, standard input and where the console goes. Adding a setup is writing one
+// such record.
+
+#include "support/process.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bitloom::test::e2e {
+
+namespace fs = std::filesystem;
+
+inline constexpr char kInputName[] = "in.bmp";
+inline constexpr char kPriorListing[] = "\t.db %10101010\r\nan older listing\r\n";
+// Stands for the folder's absolute path through wine's drive Z: at the start of an argument.
+inline constexpr char kFolder[] = "<folder>";
+
+// The systems a row can run on.
+enum System : unsigned { kLinux = 1, kWindows = 2, kDosBox = 4, kFreeDos = 8, kDosBoxX = 16 };
+inline constexpr unsigned kDos = kDosBox | kFreeDos;
+
+// Where a row runs, as a set of systems, and why not elsewhere.
+struct Where {
+    unsigned systems;
+    const char *reason;
+};
+
+// Where the DOS runners put the row's folder: mounted as drive C:, copied onto a FAT floppy
+// image that is checked with fsck.fat afterwards, or mounted as C: and again as E:.
+enum class DosDrive { folder, fat_image, second_letter };
+
+// What a file must hold after the run.
+struct Expected {
+    enum Kind {
+        absent,
+        prior,          // the bytes an earlier run left
+        bytes,          // `text`
+        fixture,        // the fixture file named `text`
+        reversed_input, // the word reversal of the input
+        input,          // the input itself, every byte kept
+        as_set_up,      // the link, folder or FIFO the setup made, left as it was
+        console,        // what the console was redirected into: checked as the console
+    } kind;
+    std::string text;
+};
+Expected bytes(std::string text);
+Expected fixture(std::string name);
+// Inline, so that a table of rows in another file is built after them.
+inline const Expected kAbsent{Expected::absent, ""};
+inline const Expected kPrior{Expected::prior, ""};
+inline const Expected kEmpty{Expected::bytes, ""};
+inline const Expected kReversed{Expected::reversed_input, ""};
+inline const Expected kInput{Expected::input, ""};
+inline const Expected kAsSetUp{Expected::as_set_up, ""};
+inline const Expected kConsole{Expected::console, ""};
+
+// The row's input file: none, these bytes (an empty file too) or a copy of a fixture, under
+// its name in the folder.
+struct Input {
+    bool present = false;
+    std::string bytes;
+    std::string fixture;
+    std::string name = kInputName;
+};
+Input no_input();
+Input raw(std::string bytes);
+Input from_fixture(std::string name);
+Input named(std::string name, std::string bytes);
+
+struct Case;
+
+// What a row needs beyond its input. Built with named fields, as
+// Setup("ListingIsAFifo").prepared_by(make_listing_a_fifo).
+struct Setup {
+    using Preparation = void (*)(const fs::path &folder, const Case &c);
+    explicit Setup(const char *setup_name) : name(setup_name) {}
+    Setup &fresh_folder();
+    Setup &prepared_by(Preparation preparation);
+    Setup &dos_variable(const char *variable, const char *value);
+    Setup &unprivileged();
+    Setup &file_size_limit(std::uint64_t bytes, bool keep_signal = false);
+    Setup &standard_input(StandardInput::Kind kind);
+    Setup &console_into(const char *file, bool appends = false);
+    Setup &drive_letter(const char *letter);
+
+    const char *name;
+    bool prior_outputs = true; // a listing and a scratch file from an earlier run
+    Preparation prepare = nullptr;
+    std::vector<std::pair<std::string, std::string>> dos_variables;
+    bool run_unprivileged = false;
+    std::uint64_t size_limit = 0;
+    bool size_limit_signal = false;
+    // Standard input: nothing, the input through a pipe, or the input file itself.
+    StandardInput::Kind input = StandardInput::null_device;
+    std::string console_file;
+    bool console_appends = false;
+    // Windows: a drive letter of the wine prefix's own, mapped to the folder for the run.
+    std::string letter;
+};
+
+// One row, built with named fields, as row("HeightOne").input(...).succeeds().listing(...).
+// A row that does not say what its console, listing or scratch file must be fails.
+struct Case {
+    Case &input(Input given);
+    Case &arguments(std::vector<std::string> given);
+    Case &set_up(const Setup &given);
+    Case &fails_with(std::string message);
+    Case &succeeds();
+    Case &prints(std::string text, int code); // in place of the banner, too
+    Case &listing(Expected expected);
+    Case &scratch(Expected expected);
+    Case &runs_on(Where given);
+    Case &dos_drive(DosDrive given);
+
+    std::string name;
+    Input file;
+    std::vector<std::string> argv{kInputName};
+    const Setup *setup = nullptr;
+    bool said_console = false;
+    std::string console; // everything after the banner
+    int exit_code = -1;
+    bool banner = true;
+    bool said_listing = false;
+    Expected listing_file{Expected::absent, ""};
+    bool said_scratch = false;
+    Expected scratch_file{Expected::absent, ""};
+    Where where{kLinux | kWindows | kDos, ""};
+    DosDrive dos = DosDrive::folder;
+};
+Case row(std::string name);
+
+// Names the row in test output instead of dumping its bytes.
+void PrintTo(const Case &c, std::ostream *out);
+
+// Runs one row on the configured system and checks everything it expects.
+void run_case(const Case &c);
+
+// Reads the options after GoogleTest's own; false with a message for one it does not know.
+//   --bitloom=PATH     the program to run (default: the one built beside these tests)
+//   --emulator=CMD     a command to run it under, such as wine for a Windows build
+//   --windows          the program is a Windows one: the console ends lines in CR LF
+//   --dos              the program is a DOS one, run through tests/dos/dosbox-run.sh: the
+//                      console ends lines in CR LF and file names are matched without regard
+//                      to case
+//   --freedos          the same, run on FreeDOS through tests/dos/freedos-run.sh
+//   --dosboxx          the same, run in DOSBox-X through tests/dos/dosboxx-run.js
+bool read_options(int argc, char **argv);
+
+// The system the program runs on, and the command that runs it.
+System target_system();
+std::vector<std::string> target_command();
+
+void replace_by_fifo(const fs::path &path);
+
+} // namespace bitloom::test::e2e

@@ -1,0 +1,261 @@
+#include "e2e_setups.hpp"
+
+#include <ctime>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace bitloom::test::e2e {
+
+namespace {
+
+constexpr std::uint64_t kClusterSize = 2048;
+constexpr std::time_t kADay = 24 * 60 * 60;
+constexpr std::size_t kNoByte = static_cast<std::size_t>(-1);
+
+void replace_by_link(const fs::path &link, const fs::path &target) {
+    fs::remove(link);
+    fs::create_symlink(target, link);
+}
+
+void make_argument_a_folder(const fs::path &folder, const Case &c) {
+    fs::create_directory(folder / c.argv.front());
+}
+
+void make_subfolder(const fs::path &folder, const Case & /*c*/) {
+    fs::create_directory(folder / "sub");
+}
+
+void link_listing_to_full(const fs::path &folder, const Case & /*c*/) {
+    replace_by_link(folder / "sprite.txt", "/dev/full");
+}
+
+void link_scratch_to_full(const fs::path &folder, const Case & /*c*/) {
+    replace_by_link(folder / "sprite.tmp", "/dev/full");
+}
+
+void link_listing_to_null(const fs::path &folder, const Case & /*c*/) {
+    replace_by_link(folder / "sprite.txt", "/dev/null");
+}
+
+void make_listing_a_folder(const fs::path &folder, const Case & /*c*/) {
+    fs::remove(folder / "sprite.txt");
+    fs::create_directory(folder / "sprite.txt");
+}
+
+void make_scratch_a_folder(const fs::path &folder, const Case & /*c*/) {
+    fs::remove(folder / "sprite.tmp");
+    fs::create_directory(folder / "sprite.tmp");
+}
+
+void link_scratch_to_input(const fs::path &folder, const Case &c) {
+    replace_by_link(folder / "sprite.tmp", c.file.name);
+}
+
+void hard_link_listing_to_input(const fs::path &folder, const Case &c) {
+    fs::remove(folder / "sprite.txt");
+    fs::create_hard_link(folder / c.file.name, folder / "sprite.txt");
+}
+
+void make_listing_read_only(const fs::path &folder, const Case & /*c*/) {
+    fs::permissions(folder / "sprite.txt",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+void make_scratch_write_only(const fs::path &folder, const Case & /*c*/) {
+    fs::permissions(folder / "sprite.tmp", fs::perms::owner_write);
+}
+
+void make_listing_a_fifo(const fs::path &folder, const Case & /*c*/) {
+    replace_by_fifo(folder / "sprite.txt");
+}
+
+void make_scratch_a_fifo(const fs::path &folder, const Case & /*c*/) {
+    replace_by_fifo(folder / "sprite.tmp");
+}
+
+void link_input_to_fifo(const fs::path &folder, const Case &c) {
+    replace_by_fifo(folder / "fifo");
+    replace_by_link(folder / c.file.name, "fifo");
+}
+
+void link_input_to_folder(const fs::path &folder, const Case &c) {
+    fs::create_directory(folder / "folder");
+    replace_by_link(folder / c.file.name, "folder");
+}
+
+void link_listing_to_fifo(const fs::path &folder, const Case & /*c*/) {
+    replace_by_fifo(folder / "fifo");
+    replace_by_link(folder / "sprite.txt", "fifo");
+}
+
+void link_scratch_to_fifo(const fs::path &folder, const Case & /*c*/) {
+    replace_by_fifo(folder / "fifo");
+    replace_by_link(folder / "sprite.tmp", "fifo");
+}
+
+void make_other_console_file(const fs::path &folder, const Case & /*c*/) {
+    write_file(folder / "out.txt", "");
+}
+
+void hard_link_scratch_to_listing(const fs::path &folder, const Case & /*c*/) {
+    fs::remove(folder / "sprite.tmp");
+    fs::create_hard_link(folder / "sprite.txt", folder / "sprite.tmp");
+}
+
+void hard_link_argument_to_input(const fs::path &folder, const Case &c) {
+    fs::create_hard_link(folder / c.file.name, folder / c.argv.front());
+}
+
+void link_argument_to_input(const fs::path &folder, const Case &c) {
+    fs::create_symlink(c.file.name, folder / c.argv.front());
+}
+
+// Gives a file the modification time `when`, which DOS shows as its directory stamp.
+void stamp(const fs::path &path, std::time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+        throw std::runtime_error("cannot stamp " + path.string());
+    }
+}
+
+// A listing beside the input with its bytes, the one at `changed` (if any) changed, stamped
+// `later` seconds after the input, at a time of day that DOS can show exactly (an even
+// second).
+void copy_input_to_listing(const fs::path &folder, const Case &c, std::time_t later,
+                           std::size_t changed) {
+    std::tm noon{};
+    noon.tm_year = 2024 - 1900;
+    noon.tm_mday = 10;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    const std::time_t when = std::mktime(&noon);
+    std::string bytes = c.file.bytes;
+    if (changed < bytes.size()) {
+        bytes[changed] = static_cast<char>(bytes[changed] ^ kChangedBits);
+    }
+    write_file(folder / "sprite.txt", bytes);
+    stamp(folder / c.file.name, when);
+    stamp(folder / "sprite.txt", when + later);
+}
+
+void copy_with_its_stamp(const fs::path &folder, const Case &c) {
+    copy_input_to_listing(folder, c, 0, kNoByte);
+}
+
+void copy_a_day_later(const fs::path &folder, const Case &c) {
+    copy_input_to_listing(folder, c, kADay, kNoByte);
+}
+
+void copy_two_seconds_later(const fs::path &folder, const Case &c) {
+    copy_input_to_listing(folder, c, 2, kNoByte);
+}
+
+template <std::size_t kByte> void copy_differing_at(const fs::path &folder, const Case &c) {
+    copy_input_to_listing(folder, c, 0, kByte);
+}
+
+} // namespace
+
+const Setup kFreshFolder = Setup("FreshFolder").fresh_folder();
+const Setup kPriorOutputs = Setup("PriorOutputs");
+const Setup kInputIsFolder = Setup("InputIsFolder").prepared_by(make_argument_a_folder);
+const Setup kWithSubfolder = Setup("WithSubfolder").prepared_by(make_subfolder);
+const Setup kListingIsFull = Setup("ListingIsFull").prepared_by(link_listing_to_full);
+const Setup kScratchIsFull = Setup("ScratchIsFull").prepared_by(link_scratch_to_full);
+const Setup kListingIsNull = Setup("ListingIsNull").prepared_by(link_listing_to_null);
+const Setup kListingIsFolder = Setup("ListingIsFolder").prepared_by(make_listing_a_folder);
+const Setup kScratchIsFolder = Setup("ScratchIsFolder").prepared_by(make_scratch_a_folder);
+const Setup kScratchLinksToInput = Setup("ScratchLinksToInput").prepared_by(link_scratch_to_input);
+const Setup kListingHardLinksInput =
+    Setup("ListingHardLinksInput").prepared_by(hard_link_listing_to_input);
+const Setup kInputOnStdinPipe = Setup("InputOnStdinPipe").standard_input(StandardInput::pipe);
+const Setup kInputOnStdinFile = Setup("InputOnStdinFile").standard_input(StandardInput::file);
+const Setup kListingReadOnly =
+    Setup("ListingReadOnly").prepared_by(make_listing_read_only).unprivileged();
+const Setup kScratchWriteOnly =
+    Setup("ScratchWriteOnly").prepared_by(make_scratch_write_only).unprivileged();
+const Setup kRoomForOneCluster = Setup("RoomForOneCluster")
+                                     .fresh_folder()
+                                     .file_size_limit(kClusterSize)
+                                     .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "1");
+const Setup kRoomForTwoClusters = Setup("RoomForTwoClusters")
+                                      .fresh_folder()
+                                      .file_size_limit(kClusterSize)
+                                      .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "2");
+const Setup kNoRoom = Setup("NoRoom").fresh_folder().dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "0");
+const Setup kListingIsFifo = Setup("ListingIsFifo").prepared_by(make_listing_a_fifo);
+const Setup kScratchIsFifo = Setup("ScratchIsFifo").prepared_by(make_scratch_a_fifo);
+const Setup kInputLinksToFifo = Setup("InputLinksToFifo").prepared_by(link_input_to_fifo);
+const Setup kInputLinksToFolder = Setup("InputLinksToFolder").prepared_by(link_input_to_folder);
+const Setup kListingLinksToFifo = Setup("ListingLinksToFifo").prepared_by(link_listing_to_fifo);
+const Setup kScratchLinksToFifo = Setup("ScratchLinksToFifo").prepared_by(link_scratch_to_fifo);
+const Setup kListingReadOnlyAttribute =
+    Setup("ListingReadOnlyAttribute").dos_variable("BITLOOM_DOS_READ_ONLY", "SPRITE.TXT");
+const Setup kDiskWriteProtected =
+    Setup("DiskWriteProtected").dos_variable("BITLOOM_DOS_WRITE_PROTECTED", "1");
+const Setup kDosVersion211 = Setup("DosVersion211").dos_variable("BITLOOM_DOS_VERSION", "2 11");
+const Setup kEspLeftSet = Setup("EspLeftSet").dos_variable("BITLOOM_DOS_ESP_LEFT_SET", "1");
+const Setup kMemory12KiB = Setup("Memory12KiB").dos_variable("BITLOOM_DOS_MEMORY_KIB", "12");
+const Setup kMemory32KiB = Setup("Memory32KiB").dos_variable("BITLOOM_DOS_MEMORY_KIB", "32");
+const Setup kProcessor8086 = Setup("Processor8086").dos_variable("BITLOOM_DOSBOXX_CPU", "8086");
+const Setup kProcessor286 = Setup("Processor286").dos_variable("BITLOOM_DOSBOXX_CPU", "286");
+const Setup kProcessor386 = Setup("Processor386").dos_variable("BITLOOM_DOSBOXX_CPU", "386");
+const Setup kConsoleIntoListing = Setup("ConsoleIntoListing")
+                                      .console_into("sprite.txt")
+                                      .dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TXT");
+const Setup kConsoleAppendedToListing = Setup("ConsoleAppendedToListing")
+                                            .console_into("sprite.txt", true)
+                                            .dos_variable("BITLOOM_DOS_CONSOLE", ">>SPRITE.TXT");
+const Setup kConsoleIntoScratch = Setup("ConsoleIntoScratch")
+                                      .console_into("sprite.tmp")
+                                      .dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TMP");
+const Setup kConsoleIntoOtherFile = Setup("ConsoleIntoOtherFile")
+                                        .prepared_by(make_other_console_file)
+                                        .console_into("out.txt")
+                                        .dos_variable("BITLOOM_DOS_CONSOLE", ">OUT.TXT");
+const Setup kScratchHardLinksListing =
+    Setup("ScratchHardLinksListing").prepared_by(hard_link_scratch_to_listing);
+const Setup kArgumentHardLinksInput =
+    Setup("ArgumentHardLinksInput").prepared_by(hard_link_argument_to_input);
+const Setup kArgumentLinksToInput =
+    Setup("ArgumentLinksToInput").prepared_by(link_argument_to_input);
+const Setup kFolderIsDriveP = Setup("FolderIsDriveP").drive_letter("P:");
+const Setup kFolderIsDriveQ = Setup("FolderIsDriveQ").drive_letter("Q:");
+const Setup kFolderIsDriveR = Setup("FolderIsDriveR").drive_letter("R:");
+const Setup kFolderIsDriveS = Setup("FolderIsDriveS").drive_letter("S:");
+const Setup kFolderIsDriveT = Setup("FolderIsDriveT").drive_letter("T:");
+const Setup kFileSizeLimitWithSignal =
+    Setup("FileSizeLimitWithSignal").file_size_limit(kClusterSize, true);
+
+const Setup kTwoFreeHandles = Setup("TwoFreeHandles").dos_variable("BITLOOM_DOS_FREE_HANDLES", "2");
+const Setup kListingCopyWithItsStamp =
+    Setup("ListingCopyWithItsStamp").prepared_by(copy_with_its_stamp);
+const Setup kListingCopyADayLater = Setup("ListingCopyADayLater").prepared_by(copy_a_day_later);
+const Setup kListingCopyTwoSecondsLater =
+    Setup("ListingCopyTwoSecondsLater").prepared_by(copy_two_seconds_later);
+const Setup kListingDiffersAtByte0 =
+    Setup("ListingDiffersAtByte0").prepared_by(copy_differing_at<0>);
+const Setup kListingDiffersAtByte5 =
+    Setup("ListingDiffersAtByte5").prepared_by(copy_differing_at<5>);
+const Setup kListingDiffersAtByte128 =
+    Setup("ListingDiffersAtByte128").prepared_by(copy_differing_at<128>);
+const Setup kListingDiffersAtByte140 =
+    Setup("ListingDiffersAtByte140").prepared_by(copy_differing_at<140>);
+const Setup kListingDiffersAtByte140OneFreeHandle =
+    Setup("ListingDiffersAtByte140OneFreeHandle")
+        .prepared_by(copy_differing_at<140>)
+        .dos_variable("BITLOOM_DOS_FREE_HANDLES", "1");
+const Setup kListingDiffersAtByte140TwoFreeHandles =
+    Setup("ListingDiffersAtByte140TwoFreeHandles")
+        .prepared_by(copy_differing_at<140>)
+        .dos_variable("BITLOOM_DOS_FREE_HANDLES", "2");
+const Setup kDiskWriteProtectedDuringListing =
+    Setup("DiskWriteProtectedDuringListing")
+        .dos_variable("BITLOOM_FREEDOS_PROTECT_DURING_LISTING", "1");
+const Setup kDosVersion320 = Setup("DosVersion320").dos_variable("BITLOOM_DOS_VERSION", "3 20");
+const Setup kDosVersion330 = Setup("DosVersion330").dos_variable("BITLOOM_DOS_VERSION", "3 30");
+const Setup kDosVersion331 = Setup("DosVersion331").dos_variable("BITLOOM_DOS_VERSION", "3 31");
+
+} // namespace bitloom::test::e2e

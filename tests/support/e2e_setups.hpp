@@ -1,0 +1,104 @@
+#pragma once
+
+// Every setup a row of the end-to-end table can ask for, each one record (e2e_harness.hpp).
+
+#include "support/e2e_harness.hpp"
+
+namespace bitloom::test::e2e {
+
+// A folder with nothing but the input, or with the listing and scratch file of an earlier run.
+extern const Setup kFreshFolder;
+extern const Setup kPriorOutputs;
+// The argument names a directory; a folder "sub" beside the input.
+extern const Setup kInputIsFolder;
+extern const Setup kWithSubfolder;
+// sprite.txt or sprite.tmp is a link to a device that is always full, or to one that takes
+// every byte and keeps none.
+extern const Setup kListingIsFull;
+extern const Setup kScratchIsFull;
+extern const Setup kListingIsNull;
+extern const Setup kListingIsFolder;
+extern const Setup kScratchIsFolder;
+// sprite.tmp is a symbolic link to the input; sprite.txt is a second name of the input.
+extern const Setup kScratchLinksToInput;
+extern const Setup kListingHardLinksInput;
+// The input comes through a pipe on standard input, or standard input is the input file.
+extern const Setup kInputOnStdinPipe;
+extern const Setup kInputOnStdinFile;
+// Run as a user other than root, who cannot write sprite.txt (mode 0444), or can write
+// sprite.tmp but not read it (mode 0200).
+extern const Setup kListingReadOnly;
+extern const Setup kScratchWriteOnly;
+// A fresh folder with room for one or two clusters of 2048 bytes: on DOS a FAT floppy image
+// filled up until that many clusters are free, on Linux a limit of one cluster on the size of
+// every file the program writes. DOS only: a FAT floppy image with no cluster free at all.
+extern const Setup kRoomForOneCluster;
+extern const Setup kRoomForTwoClusters;
+extern const Setup kNoRoom;
+// A FIFO with no reader or writer in place of a file; the input a symbolic link to a FIFO or
+// to a directory; sprite.txt or sprite.tmp a symbolic link to a FIFO.
+extern const Setup kListingIsFifo;
+extern const Setup kScratchIsFifo;
+extern const Setup kInputLinksToFifo;
+extern const Setup kInputLinksToFolder;
+extern const Setup kListingLinksToFifo;
+extern const Setup kScratchLinksToFifo;
+// DOS only: sprite.txt has the read-only attribute; the data disk is write-protected; DOS
+// reports version 2.11; a program that leaves the upper half of ESP set runs first; the
+// program gets about 12 or 32 KiB of memory.
+extern const Setup kListingReadOnlyAttribute;
+extern const Setup kDiskWriteProtected;
+extern const Setup kDosVersion211;
+extern const Setup kEspLeftSet;
+extern const Setup kMemory12KiB;
+extern const Setup kMemory32KiB;
+// DOSBox-X only: the processor is an 8086, a 286 or a 386.
+extern const Setup kProcessor8086;
+extern const Setup kProcessor286;
+extern const Setup kProcessor386;
+// Standard output redirected by the shell into sprite.txt (`>`, `>>`), into sprite.tmp, or
+// into another file, out.txt, which is there before the run.
+extern const Setup kConsoleIntoListing;
+extern const Setup kConsoleAppendedToListing;
+extern const Setup kConsoleIntoScratch;
+extern const Setup kConsoleIntoOtherFile;
+// sprite.tmp is a second name (a hard link) of sprite.txt.
+extern const Setup kScratchHardLinksListing;
+// The argument is a hard or a symbolic link, of its own name, to the input.
+extern const Setup kArgumentHardLinksInput;
+extern const Setup kArgumentLinksToInput;
+// Windows: the folder is also drive P:, Q:, R:, S: or T:, a link of the wine prefix's own.
+// wine makes the first the working folder's drive, so that P: and Q: serve rows whose argument
+// reaches the folder through Z:, and R: to T: rows whose argument names the letter.
+extern const Setup kFolderIsDriveP;
+extern const Setup kFolderIsDriveQ;
+extern const Setup kFolderIsDriveR;
+extern const Setup kFolderIsDriveS;
+extern const Setup kFolderIsDriveT;
+// A limit of one cluster on the size of every file the program writes, with SIGXFSZ left as
+// it is: a write past it would end the program unless it ignores the signal.
+extern const Setup kFileSizeLimitWithSignal;
+// DOS only: the program runs with just two file handles free.
+extern const Setup kTwoFreeHandles;
+// Beside the input, a sprite.txt that is a copy of it, with the input's directory stamp, a day
+// later or two seconds later; or a near copy, one byte changed, with the input's stamp, also
+// with one or two file handles free.
+extern const Setup kListingCopyWithItsStamp;
+extern const Setup kListingCopyADayLater;
+extern const Setup kListingCopyTwoSecondsLater;
+extern const Setup kListingDiffersAtByte0;
+extern const Setup kListingDiffersAtByte5;
+extern const Setup kListingDiffersAtByte128;
+extern const Setup kListingDiffersAtByte140;
+extern const Setup kListingDiffersAtByte140OneFreeHandle;
+extern const Setup kListingDiffersAtByte140TwoFreeHandles;
+// The bits a near copy flips in its one changed byte.
+inline constexpr unsigned char kChangedBits = 0x5A;
+// FreeDOS only: the data disk is write-protected while the listing is being written.
+extern const Setup kDiskWriteProtectedDuringListing;
+// DOSBox only: DOS reports version 3.20, 3.30 or 3.31.
+extern const Setup kDosVersion320;
+extern const Setup kDosVersion330;
+extern const Setup kDosVersion331;
+
+} // namespace bitloom::test::e2e
