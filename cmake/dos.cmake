@@ -4,6 +4,10 @@
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)
+# The start-up code, src/platform/dos_startup.S, through the same driver: -m16 makes a 32-bit
+# object that links with the others; the file itself says .code16.
+set(CMAKE_ASM_COMPILER g++)
+set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(BITLOOM_DOS ON)
 
 # The compiler checks link a test program, which a freestanding image cannot be.

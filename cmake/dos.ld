@@ -18,8 +18,15 @@ SECTIONS {
         bitloom_bss_end = .;
     }
     /* The stack grows down from the top of the segment towards .bss; it must have room for
-       the block buffer and the calls around it. */
-    bitloom_stack_floor = bitloom_bss_end + 0x5000;
+       the block buffer and for the calls around it, 4 KiB. The buffer's size is not written
+       here but taken from the C++ code, which is what allocates it: each program linked by
+       this script defines bitloom_block_size (src/platform/dos.cpp from platform.hpp's
+       kBlockSize, a launcher 0), and one that does not fails to link. A second copy of the
+       number here could drift from the first unseen. */
+    bitloom_stack_floor = bitloom_bss_end + bitloom_block_size + 0x1000;
     ASSERT(bitloom_stack_floor < 0xFFF0, "the program leaves no room for its stack")
-    /DISCARD/ : { *(.eh_frame*) *(.note*) *(.comment) *(.got*) *(.interp) *(.dynamic) }
+    /* .link_time_only holds what only carries symbols for this script. */
+    /DISCARD/ : {
+        *(.eh_frame*) *(.note*) *(.comment) *(.got*) *(.interp) *(.dynamic) *(.link_time_only)
+    }
 }

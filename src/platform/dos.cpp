@@ -1,102 +1,15 @@
 // The platform layer for DOS: a flat .COM program in the tiny model, built freestanding, with
-// no runtime library. Each call below is one int 21h function; DOS reports a failure in the
-// carry flag, which comes back here as a false or a short count.
+// no runtime library (its start-up code is dos_startup.S, its memset and memcpy
+// dos_runtime.cpp). First the raw calls, one function for each DOS function the program
+// makes, which only load the registers and give back what DOS returned; DOS reports a failure
+// in the carry flag, which comes back as a false, a count of 0, -1 or kNoHandle. Below them,
+// what the program asks of DOS: which names it refuses, how it tells two files or the
+// console's file apart, and the platform functions themselves, several of which make more
+// than one call.
 #include "platform.hpp"
 
 #include <cstddef>
 #include <cstdint>
-
-// Start-up: DOS enters at 0x100 with CS = DS = ES = SS and SP near the top of the memory it
-// gave the program. Until the processor and DOS are known to be new enough, the code is
-// 8086 code only: on an 8088 or a 286 a 386 instruction would hang the machine, and DOS
-// before 3.3 lacks calls the program makes. Either missing prints one line through AH=09h,
-// which every DOS has, and ends with exit code 1 (AH=4Ch; DOS 1 has no exit code and falls
-// through to int 20h). The processor test is the usual one: FLAGS bits 12 to 15 are always
-// set on an 8086 and always clear in real mode on a 286.
-//
-// Code built with -m16 addresses through 32-bit registers, so the upper half of ESP must be
-// clear. DOS does not clear .bss. When DOS gave the program too little of the segment for
-// its stack and block buffer, it ends at once with exit code 1, before anything is touched.
-// The critical-error handler is the program's own from here to its exit, when DOS puts back
-// the one saved in the program segment prefix.
-asm(R"(
-    .section .startup, "ax"
-    .globl bitloom_start
-    .arch i8086
-bitloom_start:
-    cld
-    pushfw
-    popw %cx
-    movw %cx, %ax
-    andw $0x0FFF, %ax
-    pushw %ax
-    popfw
-    pushfw
-    popw %ax
-    andw $0xF000, %ax
-    cmpw $0xF000, %ax
-    je 2f
-    movw %cx, %ax
-    orw $0x7000, %ax
-    pushw %ax
-    popfw
-    pushfw
-    popw %ax
-    pushw %cx
-    popfw
-    testw $0x7000, %ax
-    jz 2f
-    movb $0x30, %ah
-    int $0x21
-    cmpb $3, %al
-    jb 2f
-    ja 3f
-    cmpb $30, %ah
-    jb 2f
-3:  movw $0x2524, %ax
-    movw $bitloom_critical_error, %dx
-    int $0x21
-    .arch i386
-    movzwl %sp, %esp
-    cmpl $bitloom_stack_floor, %esp
-    jb 1f
-    movw $bitloom_bss_start, %di
-    movw $bitloom_bss_end, %cx
-    subw %di, %cx
-    xorb %al, %al
-    rep stosb
-    pushl $0
-    pushl $0
-    calll main
-    movb $0x4c, %ah
-    int $0x21
-1:  movw $0x4c01, %ax
-    int $0x21
-    .arch i8086
-2:  movb $0x09, %ah
-    movw $bitloom_too_old, %dx
-    int $0x21
-    movw $0x4c01, %ax
-    int $0x21
-    int $0x20
-
-# Int 24h, called by DOS with the allowed answers in AH: "fail" (3) where bit 3 allows it,
-# so that the DOS call fails and the run reports it as any failed call; else "ignore" (0)
-# where bit 5 allows it; else "fail" all the same, which DOS turns into ending the program.
-# Never "retry", which could ask for ever, and never a prompt.
-bitloom_critical_error:
-    movb $3, %al
-    testb $0x08, %ah
-    jnz 4f
-    testb $0x20, %ah
-    jz 4f
-    movb $0, %al
-4:  iretw
-
-bitloom_too_old:
-    .ascii "Bitloom needs a 386 and DOS 3.3 or later.\r\n$"
-    .arch i386
-)");
 
 // The command tail in the program segment prefix: a length byte, then the text, ended by CR.
 extern "C" unsigned char bitloom_command_tail[];
@@ -105,55 +18,18 @@ namespace bitloom::platform {
 
 namespace {
 
-constexpr std::uint16_t kOpenForReading = 0x3D00;
-constexpr std::uint16_t kCreate = 0x3C00;
-constexpr std::uint16_t kClose = 0x3E00;
-constexpr std::uint16_t kRead = 0x3F00;
-constexpr std::uint16_t kWrite = 0x4000;
-constexpr std::uint16_t kSetTransferArea = 0x1A00;
-constexpr std::uint16_t kDosVersion = 0x3000;
-constexpr std::uint16_t kGetAttributes = 0x4300;
-constexpr std::uint16_t kGetDeviceInformation = 0x4400;
-constexpr std::uint16_t kFindFirst = 0x4E00;
-constexpr std::uint16_t kGetDateAndTime = 0x5700;
-constexpr std::uint16_t kCanonicalName = 0x6000;
-// Int 2Fh: a handle's entry in the program's handle table, and an entry of the System File
-// Table.
-constexpr std::uint16_t kHandleTableEntry = 0x1220;
-constexpr std::uint16_t kFileTableEntry = 0x1216;
-// In a device information word: a character device rather than a file, and a file on a
-// drive that DOS reaches through a network redirector. The low bits of a file's are its drive.
-constexpr std::uint16_t kCharacterDevice = 0x0080;
-constexpr std::uint16_t kRemoteFile = 0x8000;
-constexpr std::uint16_t kDriveBits = 0x003F;
-// The handle table's mark for a handle that is not open.
-constexpr unsigned char kUnusedHandle = 0xFF;
-// Where a System File Table entry keeps its file's device information and the place of its
-// directory entry: a sector and an entry within it. DOS 4 widened the sector to 32 bits, at
-// the offset where DOS 3 keeps another word.
-constexpr std::size_t kTableDeviceInformation = 0x05;
-constexpr std::size_t kTableDirectorySector = 0x1B;
-constexpr std::size_t kTableDirectorySectorDos3 = 0x1D;
-constexpr std::size_t kTableDirectoryEntry = 0x1F;
-constexpr std::size_t kTableBytesUsed = 0x20;
-constexpr unsigned kWideSectorMajorVersion = 4;
-// AH=4Eh finds files with these attributes (read-only, hidden, system) and plain ones; never
-// a directory or the volume label.
-constexpr std::uint16_t kAnyFile = 0x0007;
-// AH=60h fills a buffer of this size.
-constexpr std::size_t kCanonicalNameSize = 128;
-// Two files are compared through two buffers of this size on the stack.
-constexpr std::size_t kCompareChunk = 128;
-constexpr std::uint16_t kNormalFile = 0x0000;
-constexpr std::uint16_t kDirectory = 0x0010;
-constexpr int kStandardOutputHandle = 1;
-constexpr OutputFile kStandardOutput{kStandardOutputHandle};
-constexpr unsigned kByteBits = 8;
-constexpr unsigned kWordBits = 16;
-constexpr char kConsoleLineEnd[] = "\r\n";
+// cmake/dos.ld puts the floor of the stack, where the block buffer lives, this far and more
+// above .bss: the size reaches the linker as an absolute symbol, from here, so that it is
+// written down once. The function only carries the symbol; its section is discarded at link
+// time, so it takes no byte of the program.
+[[gnu::used, gnu::section(".link_time_only")]] void export_block_size() {
+    asm(".globl bitloom_block_size\n\t"
+        ".set bitloom_block_size, %c0"
+        :
+        : "i"(kBlockSize));
+}
 
-// AH=42h with the origin in AL.
-enum class SeekOrigin : std::uint16_t { start = 0x4200, current = 0x4201, end = 0x4202 };
+// ---- The raw calls ----
 
 struct Registers {
     std::uint16_t ax;
@@ -167,6 +43,26 @@ struct FarAddress {
     std::uint16_t segment;
     std::uint16_t offset;
 };
+
+// The int 21h functions the program calls, as AX (AH the function, AL its variant where it
+// has one), and last the two of int 2Fh.
+constexpr std::uint16_t kOpenForReading = 0x3D00;
+constexpr std::uint16_t kCreate = 0x3C00;
+constexpr std::uint16_t kClose = 0x3E00;
+constexpr std::uint16_t kRead = 0x3F00;
+constexpr std::uint16_t kWrite = 0x4000;
+constexpr std::uint16_t kGetAttributes = 0x4300;
+constexpr std::uint16_t kGetDeviceInformation = 0x4400;
+constexpr std::uint16_t kGetDateAndTime = 0x5700;
+constexpr std::uint16_t kCanonicalName = 0x6000;
+constexpr std::uint16_t kSetTransferArea = 0x1A00;
+constexpr std::uint16_t kFindFirst = 0x4E00;
+constexpr std::uint16_t kDosVersion = 0x3000;
+constexpr std::uint16_t kHandleTableEntry = 0x1220;
+constexpr std::uint16_t kFileTableEntry = 0x1216;
+
+// AH=42h with the origin in AL.
+enum class SeekOrigin : std::uint16_t { start = 0x4200, current = 0x4201, end = 0x4202 };
 
 constexpr std::size_t kSearchStateBytes = 21;
 constexpr std::size_t kFoundNameBytes = 13;
@@ -190,24 +86,15 @@ constexpr std::size_t kFoundFileBytes = 43;
 static_assert(offsetof(FoundFile, name) + kFoundNameBytes == kFoundFileBytes,
               "the fields lie where DOS puts them");
 
-// What a directory entry or an open file shows of a file: its length and when it was last
-// written, as AX=5700h gives the date and the time, in one value.
-struct Stamp {
-    std::uint32_t length;
-    std::uint32_t written;
-};
-
-// How console_at_start told the console's file, in its first identity word.
-enum ConsoleMethod : std::uint32_t {
-    // Not at all: every file of a given name may be it.
-    kUntold,
-    // By the place of its directory entry: drive, sector, entry.
-    kByDirectoryEntry,
-    // By its length and time, at start; agreeing ones cannot tell it apart.
-    kByStamp,
-};
-enum ConsoleWord : std::size_t { kMethod, kDrive, kSector, kEntry };
-enum ConsoleStampWord : std::size_t { kLength = 1, kWritten };
+// AH=60h fills a buffer of this size.
+constexpr std::size_t kCanonicalNameSize = 128;
+// AH=4Eh finds files with these attributes (read-only, hidden, system) and plain ones; never
+// a directory or the volume label.
+constexpr std::uint16_t kAnyFile = 0x0007;
+// AH=3Ch creates a file with these attributes: none.
+constexpr std::uint16_t kNormalFile = 0x0000;
+constexpr unsigned kByteBits = 8;
+constexpr unsigned kWordBits = 16;
 
 // Calls int 21h with the registers given; true when DOS reports success. Inlined, so that
 // the registers are loaded straight from the caller's values rather than through memory:
@@ -241,6 +128,186 @@ bool call_multiplex(Registers registers, FarAddress &address) {
     return !failed;
 }
 
+// In the tiny model every pointer is an offset into the one segment.
+std::uint16_t offset_of(const void *pointer) {
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+std::uint16_t handle_of(int handle) {
+    return static_cast<std::uint16_t>(handle);
+}
+
+// The handle DOS gave back, or kNoHandle when it reported a failure.
+int opened_handle(bool succeeded, const Registers &registers) {
+    return succeeded ? static_cast<int>(registers.ax) : kNoHandle;
+}
+
+// AX=3D00h: opens a file read-only; its handle, or kNoHandle.
+int dos_open(const char *name) {
+    Registers registers{kOpenForReading, 0, 0, offset_of(name)};
+    const bool opened = call_dos(registers);
+    return opened_handle(opened, registers);
+}
+
+// AH=3Ch: creates a file with no attributes, or truncates it to zero length; its handle, or
+// kNoHandle.
+int dos_create(const char *name) {
+    Registers registers{kCreate, 0, kNormalFile, offset_of(name)};
+    const bool created = call_dos(registers);
+    return opened_handle(created, registers);
+}
+
+// AH=3Eh.
+bool dos_close(int handle) {
+    Registers registers{kClose, handle_of(handle), 0, 0};
+    return call_dos(registers);
+}
+
+// AH=3Fh: the number of bytes read.
+std::size_t dos_read(int handle, unsigned char *bytes, std::size_t size) {
+    Registers registers{kRead, handle_of(handle), static_cast<std::uint16_t>(size),
+                        offset_of(bytes)};
+    return call_dos(registers) ? registers.ax : 0;
+}
+
+// AH=40h: the number of bytes written. A count of zero truncates the file at the position.
+std::size_t dos_write(int handle, const unsigned char *bytes, std::size_t size) {
+    Registers registers{kWrite, handle_of(handle), static_cast<std::uint16_t>(size),
+                        offset_of(bytes)};
+    return call_dos(registers) ? registers.ax : 0;
+}
+
+// AH=42h: moves the position, and gives the new one, or -1. Never inlined: a copy at each of
+// its callers would cost more than the calls, in a program that must fit in few bytes.
+[[gnu::noinline]] FileOffset dos_seek(int handle, SeekOrigin origin, FileOffset offset) {
+    const auto distance = static_cast<std::uint32_t>(offset);
+    Registers registers{static_cast<std::uint16_t>(origin), handle_of(handle),
+                        static_cast<std::uint16_t>(distance >> kWordBits),
+                        static_cast<std::uint16_t>(distance)};
+    if (!call_dos(registers)) {
+        return -1;
+    }
+    return static_cast<FileOffset>(std::uint32_t{registers.dx} << kWordBits | registers.ax);
+}
+
+// AX=4300h: a path's attributes; false when it does not exist.
+bool dos_attributes(const char *path, std::uint16_t &attributes) {
+    Registers registers{kGetAttributes, 0, 0, offset_of(path)};
+    if (!call_dos(registers)) {
+        return false;
+    }
+    attributes = registers.cx;
+    return true;
+}
+
+// AX=4400h: a handle's device information word.
+bool dos_device_information(int handle, std::uint16_t &information) {
+    Registers registers{kGetDeviceInformation, handle_of(handle), 0, 0};
+    if (!call_dos(registers)) {
+        return false;
+    }
+    information = registers.dx;
+    return true;
+}
+
+// AX=5700h: the date and the time the file was last written, as one value.
+bool dos_file_time(int handle, std::uint32_t &written) {
+    Registers registers{kGetDateAndTime, handle_of(handle), 0, 0};
+    if (!call_dos(registers)) {
+        return false;
+    }
+    written = std::uint32_t{registers.dx} << kWordBits | registers.cx;
+    return true;
+}
+
+// AH=60h: the fully qualified, upper-case name of a path, with `.` and `..` resolved. The
+// only call that takes SI and DI, so the only one that binds them.
+bool dos_canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
+    std::uint16_t function = kCanonicalName;
+    std::uint16_t source = offset_of(path);
+    std::uint16_t target = offset_of(name);
+    bool failed = false;
+    asm volatile("int $0x21"
+                 : "+a"(function), "+S"(source), "+D"(target), "=@ccc"(failed), "=m"(name)
+                 :
+                 : "memory");
+    return !failed;
+}
+
+// AH=1Ah: where AH=4Eh puts what it finds.
+void dos_set_transfer_area(FoundFile &area) {
+    Registers registers{kSetTransferArea, 0, 0, offset_of(&area)};
+    call_dos(registers);
+}
+
+// AH=4Eh: the first file of that name, into the disk transfer area; false when there is none.
+bool dos_find_first(const char *name) {
+    Registers registers{kFindFirst, 0, kAnyFile, offset_of(name)};
+    return call_dos(registers);
+}
+
+// AH=30h: the major version of DOS.
+unsigned dos_major_version() {
+    Registers registers{kDosVersion, 0, 0, 0};
+    call_dos(registers);
+    return registers.ax & ((1U << kByteBits) - 1);
+}
+
+// Int 2Fh AX=1220h: where the program's handle table keeps a handle; its byte there is the
+// index of the handle's System File Table entry. Where the function is unknown, `entry`
+// keeps the offset it was given.
+bool dos_handle_table_entry(int handle, FarAddress &entry) {
+    return call_multiplex({kHandleTableEntry, handle_of(handle), 0, 0}, entry);
+}
+
+// Int 2Fh AX=1216h: the address of a System File Table entry.
+bool dos_file_table_entry(unsigned char index, FarAddress &entry) {
+    return call_multiplex({kFileTableEntry, index, 0, 0}, entry);
+}
+
+// ---- What the program asks of DOS ----
+
+// In a device information word: a character device rather than a file, and a file on a
+// drive that DOS reaches through a network redirector. The low bits of a file's are its drive.
+constexpr std::uint16_t kCharacterDevice = 0x0080;
+constexpr std::uint16_t kRemoteFile = 0x8000;
+constexpr std::uint16_t kDriveBits = 0x003F;
+// The handle table's mark for a handle that is not open.
+constexpr unsigned char kUnusedHandle = 0xFF;
+// Where a System File Table entry keeps its file's device information and the place of its
+// directory entry: a sector and an entry within it. DOS 4 widened the sector to 32 bits, at
+// the offset where DOS 3 keeps another word.
+constexpr std::size_t kTableDeviceInformation = 0x05;
+constexpr std::size_t kTableDirectorySector = 0x1B;
+constexpr std::size_t kTableDirectorySectorDos3 = 0x1D;
+constexpr std::size_t kTableDirectoryEntry = 0x1F;
+constexpr std::size_t kTableBytesUsed = 0x20;
+constexpr unsigned kWideSectorMajorVersion = 4;
+// Two files are compared through two buffers of this size on the stack.
+constexpr std::size_t kCompareChunk = 128;
+constexpr std::uint16_t kDirectory = 0x0010;
+constexpr int kStandardOutputHandle = 1;
+constexpr char kConsoleLineEnd[] = "\r\n";
+
+// What a directory entry or an open file shows of a file: its length and when it was last
+// written, as AX=5700h gives the date and the time, in one value.
+struct Stamp {
+    std::uint32_t length;
+    std::uint32_t written;
+};
+
+// How console_at_start told the console's file, in its first identity word.
+enum ConsoleMethod : std::uint32_t {
+    // Not at all: every file of a given name may be it.
+    kUntold,
+    // By the place of its directory entry: drive, sector, entry.
+    kByDirectoryEntry,
+    // By its length and time, at start; agreeing ones cannot tell it apart.
+    kByStamp,
+};
+enum ConsoleWord : std::size_t { kMethod, kDrive, kSector, kEntry };
+enum ConsoleStampWord : std::size_t { kLength = 1, kWritten };
+
 // A byte of another segment, read through an ES override; ES is put back after.
 unsigned char far_byte(FarAddress address) {
     unsigned char byte = 0;
@@ -260,28 +327,8 @@ void copy_far(FarAddress source, unsigned char *target, std::uint16_t size) {
     }
 }
 
-// In the tiny model every pointer is an offset into the one segment.
-std::uint16_t offset_of(const void *pointer) {
-    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
 bool is_separator(unsigned char character) {
     return character == ' ' || character == '\t';
-}
-
-std::uint16_t handle_of(int handle) {
-    return static_cast<std::uint16_t>(handle);
-}
-
-// The handle DOS gave back, or kNoHandle when it reported a failure.
-int opened_handle(bool succeeded, const Registers &registers) {
-    return succeeded ? static_cast<int>(registers.ax) : kNoHandle;
-}
-
-// AH=3Eh.
-bool close_handle(int handle) {
-    Registers registers{kClose, handle_of(handle), 0, 0};
-    return call_dos(registers);
 }
 
 std::size_t length_of(const char *text) {
@@ -290,106 +337,6 @@ std::size_t length_of(const char *text) {
         ++length;
     }
     return length;
-}
-
-// AX=3D00h: a read-only handle on the file, or kNoHandle.
-int opened_handle_of(const char *name) {
-    Registers registers{kOpenForReading, 0, 0, offset_of(name)};
-    const bool opened = call_dos(registers);
-    return opened_handle(opened, registers);
-}
-
-// AX=4300h: a path's attributes, or false when it does not exist.
-bool get_attributes(const char *path, std::uint16_t &attributes) {
-    Registers registers{kGetAttributes, 0, 0, offset_of(path)};
-    if (!call_dos(registers)) {
-        return false;
-    }
-    attributes = registers.cx;
-    return true;
-}
-
-bool is_directory(const char *path) {
-    std::uint16_t attributes = 0;
-    return get_attributes(path, attributes) && (attributes & kDirectory) != 0;
-}
-
-// DOS takes a name with `?` or `*` as a pattern: some of its file systems open the first
-// match, and the canonical name keeps the wildcard, so no own-file check could see through it.
-bool has_wildcard(const char *path) {
-    for (const char *at = path; *at != '\0'; ++at) {
-        if (*at == '?' || *at == '*') {
-            return true;
-        }
-    }
-    return false;
-}
-
-// AX=4400h: a handle's device information word.
-bool device_information(int handle, std::uint16_t &information) {
-    Registers registers{kGetDeviceInformation, handle_of(handle), 0, 0};
-    if (!call_dos(registers)) {
-        return false;
-    }
-    information = registers.dx;
-    return true;
-}
-
-// Whether a handle is a file, rather than a character device (CON, AUX, NUL...).
-bool is_file_handle(int handle) {
-    std::uint16_t information = 0;
-    return device_information(handle, information) && (information & kCharacterDevice) == 0;
-}
-
-// AH=30h: the major version of DOS.
-unsigned dos_major_version() {
-    Registers registers{kDosVersion, 0, 0, 0};
-    call_dos(registers);
-    return registers.ax & ((1U << kByteBits) - 1);
-}
-
-// AH=60h: the fully qualified, upper-case name of a path, with `.` and `..` resolved. The
-// only call that takes SI and DI, so the only one that binds them.
-bool canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
-    std::uint16_t function = kCanonicalName;
-    std::uint16_t source = offset_of(path);
-    std::uint16_t target = offset_of(name);
-    bool failed = false;
-    asm volatile("int $0x21"
-                 : "+a"(function), "+S"(source), "+D"(target), "=@ccc"(failed), "=m"(name)
-                 :
-                 : "memory");
-    return !failed;
-}
-
-// The program's own disk transfer area. DOS's default one lies over the command tail in the
-// program segment prefix, where the argument still is.
-FoundFile found_file;
-
-// AH=1Ah.
-void set_transfer_area(FoundFile &area) {
-    Registers registers{kSetTransferArea, 0, 0, offset_of(&area)};
-    call_dos(registers);
-}
-
-// AH=4Eh: the first file of that name, into the disk transfer area; false when there is none.
-bool find_first(const char *name) {
-    Registers registers{kFindFirst, 0, kAnyFile, offset_of(name)};
-    return call_dos(registers);
-}
-
-// Int 2Fh AX=1220h: where the program's handle table keeps a handle, whose entry there is the
-// index of its System File Table entry. Where the function is unknown, the address is left at
-// a byte of the program's own that marks the handle as not open.
-bool handle_table_entry(int handle, FarAddress &entry) {
-    static const unsigned char unknown_handle = kUnusedHandle;
-    entry = {0, offset_of(&unknown_handle)};
-    return call_multiplex({kHandleTableEntry, handle_of(handle), 0, 0}, entry);
-}
-
-// Int 2Fh AX=1216h: the address of a System File Table entry.
-bool file_table_entry(unsigned char index, FarAddress &entry) {
-    return call_multiplex({kFileTableEntry, index, 0, 0}, entry);
 }
 
 bool bytes_equal(const unsigned char *first, const unsigned char *second, std::size_t size) {
@@ -417,34 +364,37 @@ std::uint32_t little_endian(const unsigned char *bytes, std::size_t count) {
     return value;
 }
 
-// AH=42h: moves the position, and gives the new one. Never inlined: a copy at each of its
-// callers would cost more than the calls, in a program that must fit in few bytes.
-[[gnu::noinline]] FileOffset seek(int handle, SeekOrigin origin, FileOffset offset) {
-    const auto distance = static_cast<std::uint32_t>(offset);
-    Registers registers{static_cast<std::uint16_t>(origin), handle_of(handle),
-                        static_cast<std::uint16_t>(distance >> kWordBits),
-                        static_cast<std::uint16_t>(distance)};
-    if (!call_dos(registers)) {
-        return -1;
-    }
-    return static_cast<FileOffset>(std::uint32_t{registers.dx} << kWordBits | registers.ax);
+bool is_directory(const char *path) {
+    std::uint16_t attributes = 0;
+    return dos_attributes(path, attributes) && (attributes & kDirectory) != 0;
 }
 
-// AX=5700h: the date and the time the file was last written, as one value.
-bool written_at(int handle, std::uint32_t &written) {
-    Registers registers{kGetDateAndTime, handle_of(handle), 0, 0};
-    if (!call_dos(registers)) {
-        return false;
+// DOS takes a name with `?` or `*` as a pattern: some of its file systems open the first
+// match, and the canonical name keeps the wildcard, so no own-file check could see through it.
+bool has_wildcard(const char *path) {
+    for (const char *at = path; *at != '\0'; ++at) {
+        if (*at == '?' || *at == '*') {
+            return true;
+        }
     }
-    written = std::uint32_t{registers.dx} << kWordBits | registers.cx;
-    return true;
+    return false;
 }
+
+// Whether a handle is a file, rather than a character device (CON, AUX, NUL...).
+bool is_file_handle(int handle) {
+    std::uint16_t information = 0;
+    return dos_device_information(handle, information) && (information & kCharacterDevice) == 0;
+}
+
+// The program's own disk transfer area. DOS's default one lies over the command tail in the
+// program segment prefix, where the argument still is.
+FoundFile found_file;
 
 // The directory entry of a file of that name, read without opening it; false when there is no
 // such file, a directory being none.
 bool stamp_of(const char *name, Stamp &stamp) {
-    set_transfer_area(found_file);
-    if (!find_first(name)) {
+    dos_set_transfer_area(found_file);
+    if (!dos_find_first(name)) {
         return false;
     }
     stamp.length = std::uint32_t{found_file.length_high} << kWordBits | found_file.length_low;
@@ -455,28 +405,31 @@ bool stamp_of(const char *name, Stamp &stamp) {
 // An open file's length and time as DOS holds them now. Its position is put back, so that
 // standard output goes on where it was; it is never read from, being write-only.
 bool stamp_of(int handle, Stamp &stamp) {
-    const FileOffset position = seek(handle, SeekOrigin::current, 0);
-    const FileOffset length = seek(handle, SeekOrigin::end, 0);
-    if (position < 0 || length < 0 || seek(handle, SeekOrigin::start, position) != position) {
+    const FileOffset position = dos_seek(handle, SeekOrigin::current, 0);
+    const FileOffset length = dos_seek(handle, SeekOrigin::end, 0);
+    if (position < 0 || length < 0 || dos_seek(handle, SeekOrigin::start, position) != position) {
         return false;
     }
     stamp.length = static_cast<std::uint32_t>(length);
-    return written_at(handle, stamp.written);
+    return dos_file_time(handle, stamp.written);
 }
 
 // Where DOS keeps the directory entry of an open file, from its System File Table entry: the
 // drive, the sector and the entry in it. False where the table cannot tell: DOS does not give
 // it, the handle is not open, or the file is on a network drive, whose entry the server keeps
-// (a sector of 0, never a directory's on a FAT disk, says the same).
+// (a sector of 0, never a directory's on a FAT disk, says the same). Where DOS does not know
+// AX=1220h, the address stays at a byte of the program's own that marks the handle as not
+// open.
 bool directory_entry_place(int handle, std::uint32_t (&place)[kConsoleIdentityWords]) {
-    FarAddress handle_entry{};
+    static const unsigned char unknown_handle = kUnusedHandle;
+    FarAddress handle_entry{0, offset_of(&unknown_handle)};
     unsigned char index = kUnusedHandle;
     FarAddress table_entry{};
-    if (!handle_table_entry(handle, handle_entry)) {
+    if (!dos_handle_table_entry(handle, handle_entry)) {
         return false;
     }
     copy_far(handle_entry, &index, 1);
-    if (index == kUnusedHandle || !file_table_entry(index, table_entry)) {
+    if (index == kUnusedHandle || !dos_file_table_entry(index, table_entry)) {
         return false;
     }
     unsigned char entry[kTableBytesUsed];
@@ -499,13 +452,13 @@ bool directory_entry_place(int handle, std::uint32_t (&place)[kConsoleIdentityWo
 // Whether the file `name` has the directory entry the console's file has: it is opened for a
 // moment to find out.
 Sameness console_has_entry_of(const Console &console, const char *name) {
-    const int handle = opened_handle_of(name);
+    const int handle = dos_open(name);
     if (handle == kNoHandle) {
         return Sameness::unknown;
     }
     std::uint32_t place[kConsoleIdentityWords] = {};
     const bool placed = directory_entry_place(handle, place);
-    close_handle(handle);
+    dos_close(handle);
     if (!placed) {
         return Sameness::unknown;
     }
@@ -535,8 +488,8 @@ Sameness console_stamp_against(const Console &console, const Stamp &found) {
 // Whether two open files of `length` bytes hold the same bytes, read from the start of each:
 // unknown when either cannot be read whole.
 Sameness same_bytes(InputFile first, InputFile second, std::uint32_t length) {
-    if (seek(first.handle, SeekOrigin::start, 0) != 0 ||
-        seek(second.handle, SeekOrigin::start, 0) != 0) {
+    if (dos_seek(first.handle, SeekOrigin::start, 0) != 0 ||
+        dos_seek(second.handle, SeekOrigin::start, 0) != 0) {
         return Sameness::unknown;
     }
     unsigned char first_bytes[kCompareChunk] = {};
@@ -556,6 +509,8 @@ Sameness same_bytes(InputFile first, InputFile second, std::uint32_t length) {
 }
 
 } // namespace
+
+// ---- The platform functions ----
 
 void prepare_process() {}
 
@@ -585,9 +540,9 @@ InputFile open_for_reading(const char *name) {
     if (is_directory(name)) {
         return {kNoHandle};
     }
-    const int handle = opened_handle_of(name);
+    const int handle = dos_open(name);
     if (handle != kNoHandle && !is_file_handle(handle)) {
-        close_handle(handle);
+        dos_close(handle);
         return {kNoHandle};
     }
     return {handle};
@@ -600,43 +555,35 @@ InputFile open_path_for_reading(const PathChar *path) {
     return open_for_reading(path);
 }
 
-// AH=3Ch: creates the file, or truncates it to zero length. Over a directory some DOS file
-// systems add a file entry beside it, which corrupts the directory; the attribute test keeps
-// the call from being made at all.
+// Over a directory some DOS file systems add a file entry beside it, which corrupts the
+// directory; the attribute test keeps the create from being made at all.
 OutputFile create_for_writing(const char *name) {
     if (is_directory(name)) {
         return {kNoHandle};
     }
-    Registers registers{kCreate, 0, kNormalFile, offset_of(name)};
-    const bool created = call_dos(registers);
-    return {opened_handle(created, registers)};
+    return {dos_create(name)};
 }
 
-// AH=3Fh.
 std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size) {
-    Registers registers{kRead, handle_of(file.handle), static_cast<std::uint16_t>(size),
-                        offset_of(bytes)};
-    return call_dos(registers) ? registers.ax : 0;
+    return dos_read(file.handle, bytes, size);
 }
 
-// AH=40h. A write of zero bytes would truncate the file at the position, so none is made;
-// a short count with carry clear is a full disk.
+// A write of zero bytes would truncate the file at the position, so none is made; a short
+// count with carry clear is a full disk.
 std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t size) {
     if (size == 0) {
         return 0;
     }
-    Registers registers{kWrite, handle_of(file.handle), static_cast<std::uint16_t>(size),
-                        offset_of(bytes)};
-    return call_dos(registers) ? registers.ax : 0;
+    return dos_write(file.handle, bytes, size);
 }
 
 bool seek_to(InputFile file, FileOffset offset) {
-    return offset >= 0 && seek(file.handle, SeekOrigin::start, offset) == offset;
+    return offset >= 0 && dos_seek(file.handle, SeekOrigin::start, offset) == offset;
 }
 
 // Only files are ever opened for reading, so every open one has a length.
 FileOffset file_length(InputFile file) {
-    return seek(file.handle, SeekOrigin::end, 0);
+    return dos_seek(file.handle, SeekOrigin::end, 0);
 }
 
 // A file that does not exist cannot be the other, whatever its canonical name. One canonical
@@ -654,7 +601,7 @@ Sameness same_file(InputFile opened, const PathChar *path, const char *name) {
     }
     char path_name[kCanonicalNameSize];
     char own_name[kCanonicalNameSize];
-    if (canonical_name(path, path_name) && canonical_name(name, own_name) &&
+    if (dos_canonical_name(path, path_name) && dos_canonical_name(name, own_name) &&
         texts_equal(path_name, own_name)) {
         return Sameness::same;
     }
@@ -665,12 +612,12 @@ Sameness same_file(InputFile opened, const PathChar *path, const char *name) {
     if (bitmap.length != own.length || bitmap.written != own.written) {
         return Sameness::different;
     }
-    const InputFile other{opened_handle_of(name)};
+    const InputFile other{dos_open(name)};
     if (!is_open(other)) {
         return Sameness::unknown;
     }
     const Sameness sameness = same_bytes(opened, other, own.length);
-    close_handle(other.handle);
+    dos_close(other.handle);
     return sameness;
 }
 
@@ -713,39 +660,19 @@ Sameness console_is(const Console &console, const char *name) {
 }
 
 bool close_file(InputFile file) {
-    return close_handle(file.handle);
+    return dos_close(file.handle);
 }
 
 bool close_file(OutputFile file) {
-    return close_handle(file.handle);
+    return dos_close(file.handle);
 }
 
-// AH=40h on handle 1, so that the console can be redirected.
+// Handle 1, so that the console can be redirected.
 void write_console_line(const char *text) {
-    write_bytes(kStandardOutput, reinterpret_cast<const unsigned char *>(text), length_of(text));
-    write_bytes(kStandardOutput, reinterpret_cast<const unsigned char *>(kConsoleLineEnd),
+    constexpr OutputFile standard_output{kStandardOutputHandle};
+    write_bytes(standard_output, reinterpret_cast<const unsigned char *>(text), length_of(text));
+    write_bytes(standard_output, reinterpret_cast<const unsigned char *>(kConsoleLineEnd),
                 sizeof kConsoleLineEnd - 1);
 }
 
 } // namespace bitloom::platform
-
-// The compiler may call these for copies and clears even in a freestanding program; their
-// parameters are the C library's.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-extern "C" void *memset(void *destination, int value, std::size_t size) {
-    auto *bytes = static_cast<unsigned char *>(destination);
-    for (std::size_t at = 0; at < size; ++at) {
-        bytes[at] = static_cast<unsigned char>(value);
-    }
-    return destination;
-}
-
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-extern "C" void *memcpy(void *destination, const void *source, std::size_t size) {
-    auto *target = static_cast<unsigned char *>(destination);
-    const auto *origin = static_cast<const unsigned char *>(source);
-    for (std::size_t at = 0; at < size; ++at) {
-        target[at] = origin[at];
-    }
-    return destination;
-}

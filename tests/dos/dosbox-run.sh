@@ -2,15 +2,17 @@
 # Runs a DOS program in a headless DOSBox, the way a user at the DOS prompt would, with the
 # current folder as drive C: and its current directory. Prints what the program wrote to
 # standard output (CR LF line ends and all) and exits with its exit code, as ERRORLEVEL gave
-# it: 0, 1, or 2 for anything higher. 124 means DOSBox did not finish in time.
+# it: 0, 1, or 2 for anything higher. 124 means DOSBox did not finish in time
+# (BITLOOM_DOSBOX_SECONDS, 60 by default), 125 that the program did not run, 126 that
+# fsck.fat finds the FAT image damaged.
 #
 # Usage: dosbox-run.sh PROGRAM.COM [ARGUMENT...]
 #
 # With BITLOOM_DOS_IMAGE=1 the folder is not mounted but copied onto a small FAT floppy
 # image, which is mounted as drive A: instead; after the run the image is checked with
-# fsck.fat (a damaged file system fails the run with exit code 126) and its files are copied
-# back into the folder, which is emptied first. BITLOOM_DOS_FREE_CLUSTERS=N does the same and
-# fills the image up until N clusters are free. With BITLOOM_DOS_SECOND_DRIVE=E the folder is
+# fsck.fat (a damaged file system fails the run) and its files are copied back into the
+# folder, which is emptied first. BITLOOM_DOS_FREE_CLUSTERS=N does the same and fills the
+# image up until N clusters are free. With BITLOOM_DOS_SECOND_DRIVE=E the folder is
 # mounted a second time, as drive E:. With BITLOOM_DOS_VERSION="2 11" DOSBox reports that DOS
 # version to the program. With BITLOOM_DOS_ESP_LEFT_SET=1 a program that leaves ESP =
 # 0x1234FFFE runs first. With BITLOOM_DOS_CONSOLE=REDIRECTION (such as ">SPRITE.TXT" or
@@ -18,8 +20,8 @@
 # drive and current directory, and no console comes back. With BITLOOM_DOS_FREE_HANDLES=N
 # (1 or more) the program runs through handle-launcher.com, found beside it, with only N
 # unused entries in its handle table: it can hold N files open at once. Files copied onto
-# an image keep their times of last change. Needs dosbox, and for the image dosfstools and
-# mtools.
+# an image keep their times of last change. BITLOOM_DOSBOX_CYCLES sets DOSBox's speed ("max"
+# by default). Needs dosbox, and for the image dosfstools and mtools.
 set -euo pipefail
 
 # shellcheck source=tests/dos/fat-image.sh

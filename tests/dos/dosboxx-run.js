@@ -7,12 +7,25 @@
 // finish in time, 125 that the program did not run.
 //
 // Usage: dosboxx-run.js PROGRAM.COM [ARGUMENT...]
-// BITLOOM_DOSBOXX_CPU sets the processor: 8086, 286 or 386 (the default). With
-// BITLOOM_DOS_CONSOLE=REDIRECTION (">SPRITE.TXT", ">>OUT.TXT") the program's standard output
-// goes there, relative to C:, and no console comes back.
+// Options, from the environment:
+//   BITLOOM_DOSBOXX_CPU=8086|286|386  the processor (386 by default)
+//   BITLOOM_DOSBOXX_CORE=LINE         the [cpu] core line ("core=normal" by default)
+//   BITLOOM_DOSBOXX_SECONDS=N         the time limit of one session, 60 by default
+//   BITLOOM_DOSBOXX_DEBUG=1           copy DOSBox-X's own messages to standard error
+//   BITLOOM_DOS_CONSOLE=REDIRECTION   send the program's standard output there instead
+//                                     (">SPRITE.TXT", ">>OUT.TXT"), relative to C:; no
+//                                     console comes back
+//
+// DOSBox-X itself sometimes dies on a busy machine: a WebAssembly trap (seen in DOS_CloseFile,
+// as the program ends with its standard output redirected into a file). A session works on a
+// copy of the folder in the emulator's memory and touches the folder only once it has read
+// everything back, so a session that dies has changed nothing and is run again from the
+// start, up to five times in all, each in a process of its own (BITLOOM_DOSBOXX_SESSION set,
+// the runner's own variable), so that nothing of a trapped emulator is left to the next.
 // Run `npm ci` in this folder first.
 "use strict";
 
+const childProcess = require("child_process");
 const fs = require("fs");
 const path = require("path");
 
@@ -22,6 +35,10 @@ const tools = "TOOLS"; // the runner's own files, a folder of drive C:
 const timeLimitMs = Number(process.env.BITLOOM_DOSBOXX_SECONDS || 60) * 1000;
 const cpu = process.env.BITLOOM_DOSBOXX_CPU || "386";
 const consoleRedirection = process.env.BITLOOM_DOS_CONSOLE || `> C:\\${tools}\\CONSOLE.TXT`;
+const sessionVariable = "BITLOOM_DOSBOXX_SESSION";
+const sessionLimit = 5;
+// How a session tells the runner that the emulator died before the folder was touched.
+const emulatorDiedStatus = 75;
 
 // Every file under `folder`, as paths relative to it.
 function filesUnder(folder, prefix = "") {
@@ -103,7 +120,11 @@ async function filesWhenDone(ci) {
     return null;
 }
 
-async function main() {
+// Whether the folder has been touched: until then a session that dies may be run again.
+let folderTouched = false;
+
+// One session: the emulator from start to end, and the folder put back from what it left.
+async function session() {
     const [programPath, ...args] = process.argv.slice(2);
     const folder = process.cwd();
     require(path.join(dist, "emulators.js"));
@@ -135,17 +156,22 @@ async function main() {
     const status = files.includes(`${tools}/STATUS.TXT`)
         ? (await read(`${tools}/STATUS.TXT`)).toString().replace(/[^0-9]/g, "")
         : "";
+    // Not the runner's files, nor the emulator's own configuration.
+    const own = (name) => name.startsWith(`${tools}/`) || name.startsWith(".jsdos/");
+    const left = [];
+    for (const name of files.filter((name) => !own(name))) {
+        left.push({ name, bytes: await read(name) });
+    }
+    await ci.exit();
+    folderTouched = true;
     for (const entry of fs.readdirSync(folder)) {
         fs.rmSync(path.join(folder, entry), { recursive: true, force: true });
     }
-    // Not the runner's files, nor the emulator's own configuration.
-    const own = (file) => file.startsWith(`${tools}/`) || file.startsWith(".jsdos/");
-    for (const name of files.filter((file) => !own(file))) {
+    for (const { name, bytes } of left) {
         const target = path.join(folder, ...name.split("/"));
         fs.mkdirSync(path.dirname(target), { recursive: true });
-        fs.writeFileSync(target, await read(name));
+        fs.writeFileSync(target, bytes);
     }
-    await ci.exit();
     if (console !== null) {
         process.stdout.write(console);
     }
@@ -156,10 +182,37 @@ async function main() {
     return Number(status);
 }
 
-main().then(
-    (code) => process.exit(code),
-    (error) => {
-        process.stderr.write(`dosboxx-run: ${error.stack || error}\n`);
-        process.exit(125);
-    },
-);
+// The emulator traps from its own callbacks as well as from the calls made to it.
+function endSession(error) {
+    if (error instanceof WebAssembly.RuntimeError && !folderTouched) {
+        process.stderr.write(`dosboxx-run: DOSBox-X died: ${error.message}\n`);
+        process.exit(emulatorDiedStatus);
+    }
+    process.stderr.write(`dosboxx-run: ${error.stack || error}\n`);
+    process.exit(125);
+}
+
+// Sessions until one is not cut short by the emulator's death, with what it printed.
+function sessions() {
+    for (let started = 0; started < sessionLimit; ++started) {
+        const run = childProcess.spawnSync(process.execPath, process.argv.slice(1), {
+            env: { ...process.env, [sessionVariable]: "1" },
+            stdio: ["inherit", "pipe", "pipe"],
+            maxBuffer: 256 * 1024 * 1024,
+        });
+        if (run.status !== emulatorDiedStatus) {
+            process.stdout.write(run.stdout);
+            process.stderr.write(run.stderr);
+            return run.status === null ? 125 : run.status;
+        }
+    }
+    process.stderr.write(`dosboxx-run: DOSBox-X died in each of ${sessionLimit} sessions\n`);
+    return 125;
+}
+
+if (process.env[sessionVariable]) {
+    process.on("uncaughtException", endSession);
+    session().then((code) => process.exit(code), endSession);
+} else {
+    process.exitCode = sessions();
+}

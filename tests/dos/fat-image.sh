@@ -16,11 +16,12 @@ fill_image() {
 }
 
 # Prints what fsck.fat finds wrong with IMAGE, each finding after the path it is about;
-# nothing when the image is sound. With DOSBOX_LOSSES=1 the space that DOSBox 0.74's own FAT
-# driver loses is set aside: a create over a file that had clusters leaves them allocated
-# ("Reclaimed ... unused clusters", or a size that disagrees with the cluster chain), and so
-# does a write that runs out of room ("File size is ...", "Truncating file ..."). Anything
-# else, such as a duplicate directory entry, is damage.
+# nothing when the image is sound. Arguments: IMAGE DOSBOX_LOSSES. With DOSBOX_LOSSES 1 the
+# space that DOSBox 0.74's own FAT driver loses is set aside, and with 0 it is damage like
+# any other: a create over a file that had clusters leaves them allocated ("Reclaimed ...
+# unused clusters", or a size that disagrees with the cluster chain), and so does a write
+# that runs out of room ("File size is ...", "Truncating file ..."). Anything else, such as a
+# duplicate directory entry, is damage.
 image_damage() {
     local image=$1 dosbox_losses=$2
     { fsck.fat -n "$image" 2>&1 || true; } | awk -v losses="$dosbox_losses" '

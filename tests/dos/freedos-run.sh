@@ -3,8 +3,8 @@
 # the DOS prompt would, with the current folder as the current drive. The same contract as
 # dosbox-run.sh: prints what the program wrote to standard output (CR LF line ends and all)
 # and exits with its exit code as ERRORLEVEL gave it: 0, 1, or 2 for anything higher. 124
-# means QEMU did not finish in time, 125 that the program did not run, 126 that fsck.fat
-# finds the data floppy damaged.
+# means QEMU did not finish in time (BITLOOM_FREEDOS_SECONDS, 60 by default), 125 that the
+# program did not run, 126 that fsck.fat finds the data floppy damaged.
 #
 # Usage: freedos-run.sh PROGRAM.COM [ARGUMENT...]
 #        freedos-run.sh BATCH.BAT [ARGUMENT...]   (a batch file, called from B:; FreeCOM

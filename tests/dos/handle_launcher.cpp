@@ -13,6 +13,9 @@
 // System File Table (FILES= in CONFIG.SYS), so the system keeps all the room it had.
 asm(R"(
     .section .startup, "ax"
+    # No block buffer lies on this program's stack (cmake/dos.ld asks each program for its size).
+    .globl bitloom_block_size
+    .set bitloom_block_size, 0
     .globl bitloom_start
 bitloom_start:
     cld

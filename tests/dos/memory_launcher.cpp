@@ -11,6 +11,9 @@
 // runs the program.
 asm(R"(
     .section .startup, "ax"
+    # No block buffer lies on this program's stack (cmake/dos.ld asks each program for its size).
+    .globl bitloom_block_size
+    .set bitloom_block_size, 0
     .globl bitloom_start
 bitloom_start:
     cld
