@@ -48,18 +48,19 @@ function(bitloom_crlf_copy input output)
 endfunction()
 
 if(BITLOOM_DOS)
-  # A FreeDOS package: APPINFO\BITLOOM.LSM, BIN\BITLOOM.COM, the DOS manual and the license
-  # in DOC\BITLOOM\ (plain ASCII, CR LF, 8.3 names), and, given the sources as a zip, those
-  # in SOURCE\BITLOOM\SOURCES.ZIP.
+  # A FreeDOS package: APPINFO\BITLOOM.LSM, BIN\BITLOOM.COM, the DOS manual, the news, the
+  # license and the sample in DOC\BITLOOM\ (plain ASCII, CR LF, 8.3 names), and, given the
+  # sources as a zip, those in SOURCE\BITLOOM\SOURCES.ZIP.
   set(BITLOOM_SOURCES_ZIP "" CACHE FILEPATH
       "The sources as a zip, for SOURCE\\BITLOOM\\SOURCES.ZIP of the FreeDOS package")
-  include(cmake/dos-manual.cmake)
+  include(cmake/manuals.cmake)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                README.md packaging/freedos/README.TXT.in packaging/freedos/BITLOOM.LSM.in)
-  bitloom_dos_manual(${PROJECT_SOURCE_DIR}/README.md
-                     ${PROJECT_SOURCE_DIR}/packaging/freedos/README.TXT.in
-                     ${PROJECT_BINARY_DIR}/dos/README.TXT)
+  bitloom_manual(DOS ${PROJECT_SOURCE_DIR}/README.md
+                 ${PROJECT_SOURCE_DIR}/packaging/freedos/README.TXT.in
+                 ${PROJECT_BINARY_DIR}/dos/README.TXT)
   bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT)
+  bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/dos/NEWS.TXT)
   # The commit's date, in the form the LSM format wants.
   set(build_epoch "$ENV{SOURCE_DATE_EPOCH}")
   set(ENV{SOURCE_DATE_EPOCH} ${BITLOOM_SOURCE_DATE_EPOCH})
@@ -69,16 +70,25 @@ if(BITLOOM_DOS)
   bitloom_crlf_copy(${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM.lf ${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM)
   install(FILES ${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM DESTINATION APPINFO)
   install(PROGRAMS $<TARGET_FILE:bitloom> DESTINATION BIN RENAME BITLOOM.COM)
-  install(FILES ${PROJECT_BINARY_DIR}/dos/README.TXT ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT
+  install(FILES ${PROJECT_BINARY_DIR}/dos/README.TXT ${PROJECT_BINARY_DIR}/dos/NEWS.TXT
+                ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT
           DESTINATION DOC/BITLOOM)
+  install(FILES examples/sprite.bmp DESTINATION DOC/BITLOOM RENAME SPRITE.BMP)
   if(BITLOOM_SOURCES_ZIP)
     install(FILES ${BITLOOM_SOURCES_ZIP} DESTINATION SOURCE/BITLOOM RENAME SOURCES.ZIP)
   endif()
 elseif(WIN32)
-  # A Windows user gets the program beside its README, license and manual, each a text file
-  # with CR LF line ends; the manual is the man page rendered as plain text.
-  bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/windows/README.txt)
+  # A Windows user gets the program beside the sample and text files with CR LF line ends,
+  # which Notepad and `type` show line by line: a manual for Windows users made like the DOS
+  # one, the man page rendered as plain text, the news and the license.
+  include(cmake/manuals.cmake)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               README.md packaging/windows/README.txt.in)
+  bitloom_manual(WINDOWS ${PROJECT_SOURCE_DIR}/README.md
+                 ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in
+                 ${PROJECT_BINARY_DIR}/windows/README.txt)
   bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)
+  bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/windows/NEWS.txt)
   find_program(BITLOOM_GROFF groff REQUIRED)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/windows/MANUAL.txt
     COMMAND ${BITLOOM_GROFF} -man -Tascii -P-cbou ${PROJECT_BINARY_DIR}/doc/bitloom.1
@@ -90,7 +100,8 @@ elseif(WIN32)
   add_custom_target(bitloom_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/windows/MANUAL.txt)
   install(TARGETS bitloom RUNTIME DESTINATION .)
   install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/LICENSE.txt
-                ${PROJECT_BINARY_DIR}/windows/MANUAL.txt
+                ${PROJECT_BINARY_DIR}/windows/MANUAL.txt ${PROJECT_BINARY_DIR}/windows/NEWS.txt
+                examples/sprite.bmp
           DESTINATION .)
 else()
   include(GNUInstallDirs)
@@ -106,14 +117,26 @@ else()
   bitloom_gzip(${PROJECT_BINARY_DIR}/doc/bitloom.1 ${PROJECT_BINARY_DIR}/doc/bitloom.1.gz)
   bitloom_gzip(${PROJECT_BINARY_DIR}/debian/changelog
                ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
-  add_custom_target(bitloom_documents ALL DEPENDS
-    ${PROJECT_BINARY_DIR}/doc/bitloom.1.gz ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
+  # The news and the changelog are compressed whatever their size, other documents when they
+  # are over 4 kB, as dh_compress does; copyright never is, and holds the license.
+  bitloom_gzip(${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/doc/NEWS.gz)
+  set(documents ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+                ${PROJECT_BINARY_DIR}/doc/NEWS.gz)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+  file(SIZE ${PROJECT_SOURCE_DIR}/README.md readme_size)
+  if(readme_size GREATER 4096)
+    bitloom_gzip(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/doc/README.md.gz)
+    list(APPEND documents ${PROJECT_BINARY_DIR}/doc/README.md.gz)
+  else()
+    list(APPEND documents ${PROJECT_SOURCE_DIR}/README.md)
+  endif()
+  add_custom_target(bitloom_documents ALL DEPENDS ${PROJECT_BINARY_DIR}/doc/bitloom.1.gz
+                    ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz ${documents})
 
   install(TARGETS bitloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_BINARY_DIR}/doc/bitloom.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md LICENSE ${PROJECT_BINARY_DIR}/debian/copyright
-                ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
-          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES examples/sprite.bmp DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   # Only the Debian package carries what lintian is told; cpack asks for it by name.
   install(FILES packaging/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME bitloom
@@ -144,6 +167,14 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+if(WIN32)
+  # The version resource Explorer shows under Properties > Details.
+  enable_language(RC)
+  file(STRINGS LICENSE BITLOOM_LICENSE_NAME LIMIT_COUNT 1)
+  file(STRINGS LICENSE BITLOOM_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
+  configure_file(packaging/windows/bitloom.rc.in ${PROJECT_BINARY_DIR}/windows/bitloom.rc @ONLY)
+  target_sources(bitloom PRIVATE ${PROJECT_BINARY_DIR}/windows/bitloom.rc)
 endif()
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 configure_file(cmake/cpack-project-config.cmake.in ${CPACK_PROJECT_CONFIG_FILE} @ONLY)

@@ -1,9 +1,13 @@
-# Writes the DOS manual, DOC\BITLOOM\README.TXT of the FreeDOS package: the template
-# packaging/freedos/README.TXT.in with the README's message table, its table of what a
-# failed run leaves behind, its recipes for making a bitmap and its DOS batch files filled
-# in, so that the manual cannot drift from the README. The result is plain ASCII with CR LF
-# line ends and at most 80 columns; anything else fails the configure.
-#   bitloom_dos_manual(README TEMPLATE OUTPUT)
+# Writes a platform's manual, README.TXT of the FreeDOS package or README.txt of the Windows
+# zip: its template with the README's sample, its message table, its table of what a failed
+# run leaves behind, its recipes for making a bitmap and its DOS batch files filled in, so
+# that the manual cannot drift from the README. The README speaks to users of every system;
+# each table cell and recipe is rendered for the one platform, and a cell that still speaks
+# of what that platform does not have fails the configure, so that a new row is rendered
+# rather than copied. The result is plain ASCII with CR LF line ends, at most 80 columns on
+# DOS (100 on Windows), and every underline as long as its title; anything else fails the
+# configure.
+#   bitloom_manual(DOS|WINDOWS README TEMPLATE OUTPUT)
 
 set(bitloom_manual_width 78)
 
@@ -57,8 +61,9 @@ function(bitloom_table_rows out markdown header)
 endfunction()
 
 # The lines of every fenced block after a "<!-- recipe: KIND -->" or "<!-- recipe: KIND
-# NAME -->" line, indented by four spaces, into OUT.
-function(bitloom_recipe_blocks out markdown kind)
+# NAME -->" line, indented by four spaces, into OUT. With WRAP, a pipeline wider than 80
+# columns is cut after a "|", where a POSIX shell reads on.
+function(bitloom_recipe_blocks out markdown kind wrap)
   string(REPLACE ";" "<semicolon>" markdown "${markdown}")
   string(REPLACE "\n" ";" lines "${markdown}")
   set(result "")
@@ -80,7 +85,7 @@ function(bitloom_recipe_blocks out markdown kind)
       # reads a line that ends in "|" as going on.
       set(line "    ${line}")
       string(LENGTH "${line}" length)
-      while(length GREATER 80)
+      while(wrap AND length GREATER 80)
         string(SUBSTRING "${line}" 0 80 head)
         string(FIND "${head}" "| " cut REVERSE)
         if(cut LESS 0)
@@ -101,8 +106,62 @@ function(bitloom_recipe_blocks out markdown kind)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-function(bitloom_dos_manual readme template output)
+# A cell of the README's tables that says when or what, as PLATFORM's users read it, into OUT.
+# A message cell is never rendered: it holds the program's own words.
+function(bitloom_render_cell out text platform)
+  # Neither system has FIFOs, nor /dev paths.
+  string(REPLACE "a FIFO or pipe, " "" text "${text}")
+  string(REPLACE ", a FIFO)" ")" text "${text}")
+  string(REPLACE " or a FIFO" "" text "${text}")
+  string(REPLACE "/dev/null or NUL" "NUL" text "${text}")
+  if(platform STREQUAL "DOS")
+    string(REPLACE ", or, on DOS, is " ", or is " text "${text}")
+    string(REPLACE ", or (DOS) " ", or " text "${text}")
+    string(REPLACE "sprite.txt" "SPRITE.TXT" text "${text}")
+    string(REPLACE "sprite.tmp" "SPRITE.TMP" text "${text}")
+    set(foreign "FIFO|/dev/|on DOS|\\(DOS\\)")
+  else()
+    string(REGEX REPLACE ", or,? (on DOS,|\\(DOS\\)) [^|]*$" "" text "${text}")
+    set(foreign "FIFO|/dev/|DOS")
+  endif()
+  if(text MATCHES "${foreign}")
+    message(FATAL_ERROR "the ${platform} manual cannot render this cell of the README: ${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The lines of the README's first plain fenced block, the sample and its listing, indented by
+# four spaces, into OUT.
+function(bitloom_sample_block out markdown)
+  string(FIND "${markdown}" "\n```\n" start)
+  if(start LESS 0)
+    message(FATAL_ERROR "no sample block in the README")
+  endif()
+  math(EXPR start "${start} + 5")
+  string(SUBSTRING "${markdown}" ${start} -1 rest)
+  string(FIND "${rest}" "\n```" end)
+  string(SUBSTRING "${rest}" 0 ${end} block)
+  string(REPLACE "\n" "\n    " block "    ${block}")
+  set(${out} "${block}" PARENT_SCOPE)
+endfunction()
+
+function(bitloom_manual platform readme template output)
   file(READ ${readme} markdown)
+  if(platform STREQUAL "DOS")
+    set(listing_name SPRITE.TXT)
+    set(scratch_name SPRITE.TMP)
+    set(exit_code ERRORLEVEL)
+    set(wrap_recipes ON)
+    # The width of a DOS text screen.
+    set(widest 80)
+  else()
+    set(listing_name sprite.txt)
+    set(scratch_name sprite.tmp)
+    set(exit_code "Exit code")
+    set(wrap_recipes OFF)
+    # Room for a recipe on one line; Notepad and a console window are wider than DOS's.
+    set(widest 100)
+  endif()
 
   bitloom_table_rows(rows "${markdown}" "| Situation | Message | Blank line before | Exit code |")
   set(messages "")
@@ -113,13 +172,14 @@ function(bitloom_dos_manual readme template output)
     list(GET cells 2 blank)
     list(GET cells 3 code)
     string(REPLACE "<semicolon>" ";" situation "${situation}")
+    bitloom_render_cell(situation "${situation}" ${platform})
     # A message of two lines is written as two.
     string(REPLACE " / " ";" message_lines "${message}")
     foreach(message_line IN LISTS message_lines)
       bitloom_wrap(text "${message_line}" "  ")
       string(APPEND messages "${text}")
     endforeach()
-    bitloom_wrap(text "When: ${situation}. Empty line before it: ${blank}. ERRORLEVEL ${code}."
+    bitloom_wrap(text "When: ${situation}. Empty line before it: ${blank}. ${exit_code} ${code}."
                  "      ")
     string(APPEND messages "${text}\n")
   endforeach()
@@ -133,18 +193,29 @@ function(bitloom_dos_manual readme template output)
     list(GET cells 2 scratch)
     foreach(cell failure listing scratch)
       string(REPLACE "<semicolon>" ";" ${cell} "${${cell}}")
+      bitloom_render_cell(${cell} "${${cell}}" ${platform})
     endforeach()
     bitloom_wrap(text "${failure}:" "  ")
     string(APPEND left_behind "${text}")
-    bitloom_wrap(text "SPRITE.TXT: ${listing}." "      ")
+    bitloom_wrap(text "${listing_name}: ${listing}." "      ")
     string(APPEND left_behind "${text}")
-    bitloom_wrap(text "SPRITE.TMP: ${scratch}." "      ")
+    bitloom_wrap(text "${scratch_name}: ${scratch}." "      ")
     string(APPEND left_behind "${text}\n")
   endforeach()
 
-  bitloom_recipe_blocks(BITLOOM_RECIPES "${markdown}" sh)
-  bitloom_recipe_blocks(BITLOOM_PYTHON_RECIPE "${markdown}" python)
-  bitloom_recipe_blocks(BITLOOM_BATCH "${markdown}" dos)
+  # cmd reads no line that ends in "|" as going on, so on Windows a recipe keeps its line.
+  bitloom_recipe_blocks(BITLOOM_RECIPES "${markdown}" sh ${wrap_recipes})
+  bitloom_recipe_blocks(BITLOOM_PYTHON_RECIPE "${markdown}" python ${wrap_recipes})
+  bitloom_recipe_blocks(BITLOOM_BATCH "${markdown}" dos ${wrap_recipes})
+  bitloom_sample_block(BITLOOM_SAMPLE "${markdown}")
+  if(platform STREQUAL "WINDOWS")
+    # ImageMagick 7 and every ImageMagick for Windows is called magick there; convert is
+    # Windows' own tool for converting a FAT volume to NTFS.
+    string(REGEX REPLACE "(^|\n)    convert " "\\1    magick " BITLOOM_RECIPES "${BITLOOM_RECIPES}")
+    if(BITLOOM_RECIPES MATCHES "(^|\n) *convert ")
+      message(FATAL_ERROR "a recipe of the Windows manual still calls convert")
+    endif()
+  endif()
   string(STRIP "${messages}" BITLOOM_MESSAGES)
   set(BITLOOM_MESSAGES "  ${BITLOOM_MESSAGES}\n")
   string(STRIP "${left_behind}" BITLOOM_LEFT_BEHIND)
@@ -156,15 +227,29 @@ function(bitloom_dos_manual readme template output)
   configure_file(${template} ${output}.lf @ONLY)
   file(READ ${output}.lf text)
   if(NOT text MATCHES "^[\t\n -~]*$")
-    message(FATAL_ERROR "the DOS manual holds characters outside ASCII")
+    message(FATAL_ERROR "the ${platform} manual holds characters outside ASCII")
   endif()
+  # A title's underline is drawn to the title's length, whatever the version's.
+  string(REPLACE ";" "<semicolon>" text "${text}")
   string(REPLACE "\n" ";" lines "${text}")
+  set(result "")
+  set(previous "")
   foreach(line IN LISTS lines)
-    string(LENGTH "${line}" length)
-    if(length GREATER 80)
-      message(FATAL_ERROR "a line of the DOS manual is wider than 80 columns: ${line}")
+    string(REPLACE "<semicolon>" ";" measured "${line}")
+    string(LENGTH "${measured}" length)
+    if(length GREATER widest)
+      message(FATAL_ERROR "a line of the ${platform} manual is wider than ${widest} columns: ${measured}")
     endif()
+    if(line MATCHES "^(=|-)+$" AND NOT previous STREQUAL "")
+      string(REPLACE "<semicolon>" ";" title "${previous}")
+      string(LENGTH "${title}" title_length)
+      string(REPEAT "${CMAKE_MATCH_1}" ${title_length} line)
+    endif()
+    string(APPEND result "${line}\n")
+    set(previous "${line}")
   endforeach()
+  string(REGEX REPLACE "\n$" "" result "${result}")
+  string(REPLACE "<semicolon>" ";" text "${result}")
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE ${output} "${text}")
 endfunction()
