@@ -15,8 +15,12 @@
 # from the unpacked source archive, so two runs, in any folders and under any umask, give
 # the same files to the byte, run by any user: cpack records the owner of every entry as it
 # finds it on disk, so a user other than root packs under fakeroot, and every entry is owned
-# by root. Needs git (for the first), cmake, g++, g++-multilib, the MinGW-w64 compiler, groff,
-# gzip, python3, dpkg-dev and, for a user other than root, fakeroot.
+# by root. Needs git (for the first), cmake, g++, g++-multilib, the MinGW-w64 compiler and its
+# windres, groff, gzip, python3, dpkg-dev, file (which cpack's Debian generator runs on the
+# program to find its dependencies) and, for a user other than root, fakeroot.
+#
+# It prints nothing when it succeeds. When it fails, it prints the output of the step that
+# failed and removes what it had put into OUT, and OUT itself when it made it.
 set -euo pipefail
 export LC_ALL=C
 
@@ -29,16 +33,44 @@ if [ "${1:-}" = --from ]; then
     shift 2
 fi
 [ $# -eq 1 ] || fail "usage: release.sh [--from bitloom-VERSION.tar.gz] OUT"
+
+missing=()
+tools=(cmake g++ x86_64-w64-mingw32-windres groff gzip python3 dpkg-shlibdeps file)
+[ -n "$source_archive" ] || tools+=(git)
+[ "$(id -u)" -eq 0 ] || tools+=(fakeroot)
+for tool in "${tools[@]}"; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+done
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || command -v x86_64-w64-mingw32-g++ >/dev/null ||
+    missing+=(x86_64-w64-mingw32-g++)
+[ ${#missing[@]} -eq 0 ] || fail "a release needs ${missing[*]}"
+
 out=$1
+made_out=
+[ -e "$out" ] || made_out=yes
 mkdir -p "$out"
 out=$(realpath "$out")
 [ -z "$(ls -A "$out")" ] || fail "$out is not empty"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+log=$work/log
+finish() {
+    local status=$?
+    if [ "$status" -ne 0 ]; then
+        [ ! -s "$log" ] || cat "$log" >&2
+        # OUT was empty, so all it holds is this release's.
+        find "$out" -mindepth 1 -delete
+        [ -z "$made_out" ] || rmdir "$out"
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap finish EXIT
+# Runs a step with its output kept for a failure to show.
+quietly() { "$@" >>"$log" 2>&1; }
 
 if [ -z "$source_archive" ]; then
     checkout=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
-    git clone -q "$checkout" "$work/clone"
+    quietly git clone -q "$checkout" "$work/clone"
     version=$(sed -n 's/^project(bitloom VERSION \([0-9.]*\).*/\1/p' "$work/clone/CMakeLists.txt")
     [ -n "$version" ] || fail "no version in CMakeLists.txt"
     # Fixed modes whatever the umask, the commit's time on every entry, and the commit's
@@ -52,30 +84,26 @@ name=$(basename "$source_archive")
 version=${BASH_REMATCH[1]}
 
 mkdir "$work/tree"
-tar -xzf "$source_archive" -C "$work/tree"
+quietly tar -xzf "$source_archive" -C "$work/tree"
 tree=$work/tree/bitloom-$version
 [ -f "$tree/CMakeLists.txt" ] || fail "$name holds no bitloom-$version/"
 cp "$source_archive" "$out/$name"
 
-cmake -S "$tree" -B "$work/build" -DBITLOOM_TESTS=OFF >/dev/null
-cmake -S "$tree" -B "$work/build-windows" -DBITLOOM_TESTS=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake" >/dev/null
+quietly cmake -S "$tree" -B "$work/build" -DBITLOOM_TESTS=OFF
+quietly cmake -S "$tree" -B "$work/build-windows" -DBITLOOM_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake"
 # The FreeDOS package carries the sources, as FreeDOS asks of open-source packages.
-python3 "$tree/packaging/sources-zip.py" "$source_archive" "$work/SOURCES.ZIP"
-cmake -S "$tree" -B "$work/build-dos" -DBITLOOM_TESTS=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/dos.cmake" -DBITLOOM_SOURCES_ZIP="$work/SOURCES.ZIP" >/dev/null
+quietly python3 "$tree/packaging/sources-zip.py" "$source_archive" "$work/SOURCES.ZIP"
+quietly cmake -S "$tree" -B "$work/build-dos" -DBITLOOM_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/dos.cmake" -DBITLOOM_SOURCES_ZIP="$work/SOURCES.ZIP"
 as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    command -v fakeroot >/dev/null || fail "a user other than root needs fakeroot"
-    as_root=(fakeroot)
-fi
+[ "$(id -u)" -eq 0 ] || as_root=(fakeroot)
 for build in build build-windows build-dos; do
-    cmake --build "$work/$build" -j2 >/dev/null
-    (cd "$work/$build" && "${as_root[@]}" cpack >/dev/null)
+    quietly cmake --build "$work/$build" -j2
+    (cd "$work/$build" && quietly "${as_root[@]}" cpack)
 done
 cp "$work"/build/bitloom-"$version"-Linux.tar.gz "$work"/build/bitloom_"$version"-*_amd64.deb \
     "$work"/build-windows/bitloom-"$version"-windows-x86_64.zip \
     "$work"/build-dos/bitloom-"$version"-dos.zip "$out/"
 (cd "$out" && sha256sum -- * >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
 chmod 644 "$out"/*
-ls -l "$out"
