@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Checks the Debian package of a Linux build the way a user meets it: lintian finds no error
-# and no warning, `apt-get install` puts bitloom on the path and its man page in place, the
-# installed program converts the sample, and `apt-get remove` leaves none of its files.
+# Checks the Debian package of a Linux build the way a user meets it: lintian, pedantic and
+# with its informational tags, finds nothing the package's overrides do not explain; every
+# document over 4 kB, and the news and changelog, is compressed with gzip -9n; `apt-get
+# install` puts bitloom on the path, its man page and the news in place, the installed
+# program converts the installed sample, and `apt-get remove` leaves none of its files.
 # Needs root, apt and lintian. Usage: check-deb.sh BUILD_DIR
 set -euo pipefail
 
@@ -19,8 +21,26 @@ cp "$deb" "$work/"
 deb=$work/$(basename "$deb")
 chmod 644 "$deb"
 
+echo "== documents"
+# Debian Policy 12.3 wants documents compressed unless small, and dh_compress draws the line
+# at 4 kB; the news and changelogs are compressed whatever their size. gzip -9n keeps no name
+# and no time, so compressing the text again gives the same bytes.
+mkdir "$work/contents"
+dpkg-deb -x "$deb" "$work/contents"
+for document in "$work"/contents/usr/share/doc/bitloom/* "$work"/contents/usr/share/doc/bitloom/*/*; do
+    [ -f "$document" ] || continue
+    name=${document#"$work"/contents}
+    case "$name" in
+        *.gz) gzip -dc "$document" | gzip -9n | cmp -s - "$document" ||
+                  fail "$name is not compressed with gzip -9n" ;;
+        */NEWS* | */changelog*) fail "$name is not compressed" ;;
+        *) [ "$(stat -c %s "$document")" -le 4096 ] || fail "$name is over 4 kB and not compressed" ;;
+    esac
+done
+
 echo "== lintian"
-lintian --fail-on error,warning "$deb"
+lintian --pedantic --info --display-level '>=pedantic' --fail-on error,warning,info,pedantic "$deb" ||
+    fail "lintian finds fault with the package"
 # The overrides lintian is told belong to this package alone.
 dpkg-deb -c "$deb" | grep -q ' \./usr/share/lintian/overrides/bitloom$' ||
     fail "the package lacks its lintian overrides"
@@ -32,9 +52,13 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" >"$work/apt.txt" 2>&1 |
 dpkg -L bitloom >"$work/files.txt"
 [ "$(command -v bitloom)" = /usr/bin/bitloom ] || fail "bitloom is not on the path"
 man bitloom 2>/dev/null | grep -q "sprite.txt" || fail "man bitloom shows no page"
+zcat /usr/share/doc/bitloom/NEWS.gz | cmp -s - "$source/NEWS.md" ||
+    fail "/usr/share/doc/bitloom/NEWS.gz is not NEWS.md"
 
+# As the README tells a user to try it: the installed sample, in a folder of its own.
 mkdir "$work/run"
-(cd "$work/run" && bitloom "$source/examples/sprite.bmp" >/dev/null) || fail "bitloom failed"
+cp /usr/share/doc/bitloom/examples/sprite.bmp "$work/run/" || fail "the package holds no sample"
+(cd "$work/run" && bitloom sprite.bmp >/dev/null) || fail "bitloom failed"
 "$source/tests/support/listing-of-drawing.sh" "$source/examples/sprite.pbm" >"$work/expected.txt"
 cmp -s "$work/run/sprite.txt" "$work/expected.txt" || fail "the installed bitloom wrote a wrong listing"
 

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Checks what a build installs and packs: `cmake --install` into a scratch prefix, then the
-# CPack archive, each holding the program, the man page, README and LICENSE, and the packed
-# program converting the sample sprite. Usage: check-package.sh BUILD_DIR [wine|dos]
-# With "wine" the build is a Windows one: a .zip of bitloom.exe, README.txt, LICENSE.txt and
-# MANUAL.txt, the text files with CR LF line ends, whose program runs under wine.
+# CPack archive, each holding the program, the man page, the README, the news, the license
+# and the sample, the packed program converting the packed sample, and the news being the
+# source's NEWS.md. The Linux tar.gz has one top folder with an entry of its own, and
+# installs and removes with the README's lines. Usage: check-package.sh BUILD_DIR [wine|dos]
+# With "wine" the build is a Windows one: a .zip of bitloom.exe, with its version resource,
+# README.txt, MANUAL.txt, NEWS.txt, LICENSE.txt and sprite.bmp, the text files plain ASCII
+# with CR LF line ends, whose program runs under wine; README.txt is a manual for Windows
+# users, with nothing about building or other systems.
 # With "dos" it is a DOS one: a FreeDOS package, APPINFO\BITLOOM.LSM, BIN\BITLOOM.COM and
-# DOC\BITLOOM\ with README.TXT and LICENSE.TXT (plain ASCII, CR LF, at most 80 columns),
-# whose program runs in DOSBox; the LSM entry must hold every field FreeDOS reads.
+# DOC\BITLOOM\ with README.TXT, NEWS.TXT, LICENSE.TXT (plain ASCII, CR LF, at most 80
+# columns) and SPRITE.BMP, whose program runs in DOSBox; the LSM entry must hold every field
+# FreeDOS reads, and the manual must be rendered for DOS.
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -16,29 +21,42 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 exe=bin/bitloom
+sample=share/doc/bitloom/examples/sprite.bmp
+news=share/doc/bitloom/NEWS.gz
 expected_files="$exe
-share/doc/bitloom/LICENSE
-share/doc/bitloom/README.md
+share/doc/bitloom/NEWS.gz
+share/doc/bitloom/README.md.gz
 share/doc/bitloom/changelog.Debian.gz
 share/doc/bitloom/copyright
+$sample
 share/man/man1/bitloom.1.gz"
 man_page=share/man/man1/bitloom.1.gz
 if [ "$runner" = wine ]; then
     exe=bitloom.exe
+    sample=sprite.bmp
+    news=NEWS.txt
+    manual=README.txt
     expected_files="LICENSE.txt
 MANUAL.txt
+NEWS.txt
 README.txt
-bitloom.exe"
-    text_files="LICENSE.txt MANUAL.txt README.txt"
+bitloom.exe
+sprite.bmp"
+    text_files="LICENSE.txt MANUAL.txt NEWS.txt README.txt"
 fi
 run_with=$runner
 if [ "$runner" = dos ]; then
     exe=BIN/BITLOOM.COM
+    sample=DOC/BITLOOM/SPRITE.BMP
+    news=DOC/BITLOOM/NEWS.TXT
+    manual=DOC/BITLOOM/README.TXT
     expected_files="APPINFO/BITLOOM.LSM
 BIN/BITLOOM.COM
 DOC/BITLOOM/LICENSE.TXT
-DOC/BITLOOM/README.TXT"
-    text_files="APPINFO/BITLOOM.LSM DOC/BITLOOM/README.TXT DOC/BITLOOM/LICENSE.TXT"
+DOC/BITLOOM/NEWS.TXT
+DOC/BITLOOM/README.TXT
+DOC/BITLOOM/SPRITE.BMP"
+    text_files="APPINFO/BITLOOM.LSM DOC/BITLOOM/README.TXT DOC/BITLOOM/NEWS.TXT DOC/BITLOOM/LICENSE.TXT"
     run_with=$source/tests/dos/dosbox-run.sh
 fi
 
@@ -47,12 +65,12 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 # The files under a folder, relative to it, one a line, sorted.
 files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
 
-# Runs the program in a fresh folder on the sample and compares the listing with the one
-# the sample's drawing gives.
+# Runs the program in a fresh folder on the sample it is packed with, as each manual tells
+# its users to, and compares the listing with the one the sample's drawing gives.
 converts_sample() {
-    local program=$1 run="$work/run-$RANDOM"
+    local program=$1 packed_sample=$2 run="$work/run-$RANDOM"
     mkdir "$run"
-    cp "$source/examples/sprite.bmp" "$run/sprite.bmp"
+    cp "$packed_sample" "$run/sprite.bmp"
     (cd "$run" && $run_with "$program" sprite.bmp >"$work/console.txt") ||
         fail "$program did not convert the sample"
     # DOS gives the file it creates an upper-case name.
@@ -65,14 +83,129 @@ echo "== install"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ "$(files_under "$work/prefix")" = "$expected_files" ] ||
     fail "the install holds: $(files_under "$work/prefix")"
+# The news a user is handed is the source's.
+zcat -f "$work/prefix/$news" | tr -d '\r' | cmp -s - "$source/NEWS.md" ||
+    fail "$news is not NEWS.md"
 if [ -n "${text_files:-}" ]; then
     for text in $text_files; do
         ! LC_ALL=C grep -q $'[^\r]$' "$work/prefix/$text" || fail "$text has lines without CR LF"
+        # `type` in cmd and on DOS shows anything else in the console's code page.
+        ! LC_ALL=C grep -q $'[^\t\r -~]' "$work/prefix/$text" || fail "$text is not plain ASCII"
     done
+    readme_manual=$work/prefix/$manual
+    # The manual holds every message of the README's table, which it is made from.
+    sed -n '/^| Situation | Message/,/^$/p' "$source/README.md" | tail -n +3 |
+        awk -F'|' '{ print $3 }' | tr -d '`' | sed 's| / |\n|' | sed 's/^ *//; s/ *$//' |
+        sort -u | while read -r message; do
+            [ -z "$message" ] || grep -qF -- "$message" "$readme_manual" ||
+                fail "the manual lacks the message \"$message\""
+        done
+    # Every title is underlined to its length.
+    tr -d '\r' <"$readme_manual" | awk 'prev != "" && /^(=+|-+)$/ && length($0) != length(prev) {
+        print "the underline of \"" prev "\" is " length($0) " long"; bad = 1 } { prev = $0 }
+        END { exit bad }' >&2 || fail "the manual has underlines not as long as their titles"
+    # Neither system has FIFOs or /dev paths, nor a README's Markdown.
+    ! grep -Eni 'FIFO|/dev/|```|<!--' "$readme_manual" >&2 ||
+        fail "the manual speaks of FIFOs, /dev paths or holds Markdown"
+fi
+if [ "$runner" = wine ]; then
+    # A manual for Windows users: nothing about building, tests or other systems.
+    ! grep -Eniw 'linux|cmake|ctest|apt-get|DOS|DOSBox|FreeDOS|wine|tests|examples' \
+        "$readme_manual" >&2 || fail "the Windows manual speaks of building or other systems"
+    for topic in 'UNZIPPING' 'Expand-Archive' '.\bitloom.exe sprite.bmp' 'ADDING THE FOLDER TO PATH' \
+        'MESSAGES' 'WHAT A RUN LEAVES BEHIND' '%ERRORLEVEL%' '$LASTEXITCODE'; do
+        grep -qF -- "$topic" "$readme_manual" || fail "the Windows manual lacks \"$topic\""
+    done
+    # On Windows, convert is the file-system tool; ImageMagick's command is magick.
+    grep -q '^    magick ' "$readme_manual" && ! grep -q '^    convert ' "$readme_manual" ||
+        fail "the Windows manual's ImageMagick recipe does not call magick"
+    version=$(sed -n 's/^project(bitloom VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+    python3 - "$work/prefix/$exe" >"$work/version.txt" <<'EOF' ||
+import struct, sys
+
+def version_strings(path):
+    data = open(path, "rb").read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0":
+        sys.exit("not a PE file")
+    sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+    magic = struct.unpack_from("<H", data, pe + 24)[0]
+    directories = pe + 24 + (112 if magic == 0x20B else 96)
+    rsrc_rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
+    table = pe + 24 + optional_size
+    for index in range(sections):
+        _, size, rva, _, raw = struct.unpack_from("<8sIIII", data, table + 40 * index)
+        if rva <= rsrc_rva < rva + size:
+            base = raw + rsrc_rva - rva
+            delta = raw - rva
+            break
+    else:
+        sys.exit("no resources")
+
+    def entries(offset):
+        named, ids = struct.unpack_from("<12xHH", data, base + offset)
+        for index in range(named + ids):
+            yield struct.unpack_from("<II", data, base + offset + 16 + 8 * index)
+
+    # The resource tree: type, name, language; RT_VERSION is type 16.
+    for kind, target in entries(0):
+        if kind == 16:
+            break
+    else:
+        sys.exit("no version resource")
+    while target & 0x80000000:
+        target = next(entries(target & 0x7FFFFFFF))[1]
+    data_rva, data_size = struct.unpack_from("<II", data, base + target)
+    block = data[data_rva + delta:data_rva + delta + data_size]
+
+    found = {}
+
+    def walk(offset, end, depth):
+        while offset + 6 <= end:
+            length, value_length, kind = struct.unpack_from("<HHH", block, offset)
+            if length == 0:
+                break
+            key_end = offset + 6
+            while block[key_end:key_end + 2] != b"\0\0":
+                key_end += 2
+            key = block[offset + 6:key_end].decode("utf-16-le")
+            value = (key_end + 2 + 3) & ~3
+            if depth == 0:
+                fixed = struct.unpack_from("<IIIIII", block, value)
+                if fixed[0] != 0xFEEF04BD:
+                    sys.exit("no fixed file information")
+                found["fixed FileVersion"] = "%d.%d.%d.%d" % (
+                    fixed[2] >> 16, fixed[2] & 0xFFFF, fixed[3] >> 16, fixed[3] & 0xFFFF)
+                found["fixed ProductVersion"] = "%d.%d.%d.%d" % (
+                    fixed[4] >> 16, fixed[4] & 0xFFFF, fixed[5] >> 16, fixed[5] & 0xFFFF)
+                children = (value + value_length + 3) & ~3
+            elif value_length:
+                # A string of the StringFileInfo tree: its length counts UTF-16 units.
+                if kind == 1:
+                    found[key] = block[value:value + 2 * value_length].decode("utf-16-le").rstrip("\0")
+                children = offset + length
+            else:
+                children = value
+            walk(children, offset + length, depth + 1)
+            offset = (offset + length + 3) & ~3
+
+    walk(0, len(block), 0)
+    return found
+
+for key, value in sorted(version_strings(sys.argv[1]).items()):
+    print("%s=%s" % (key, value))
+EOF
+        fail "bitloom.exe has no version resource that can be read"
+    for field in "FileVersion=$version" "ProductVersion=$version" "ProductName=Bitloom" \
+        "fixed FileVersion=$version.0.0" "fixed ProductVersion=$version.0.0"; do
+        grep -qxF "$field" "$work/version.txt" ||
+            fail "bitloom.exe's version resource lacks $field: $(cat "$work/version.txt")"
+    done
+    grep -q '^FileDescription=.' "$work/version.txt" && grep -q '^LegalCopyright=.*MIT' "$work/version.txt" ||
+        fail "bitloom.exe's version resource has no description or license: $(cat "$work/version.txt")"
 fi
 if [ "$runner" = dos ]; then
     for text in $text_files; do
-        ! LC_ALL=C grep -q $'[^\t\r -~]' "$work/prefix/$text" || fail "$text is not plain ASCII"
         ! tr -d '\r' <"$work/prefix/$text" | grep -q '.\{81\}' || fail "$text is wider than 80 columns"
     done
     lsm=$(tr -d '\r' <"$work/prefix/APPINFO/BITLOOM.LSM")
@@ -85,18 +218,16 @@ if [ "$runner" = dos ]; then
     grep -q '^Copying-policy: *MIT$' <<<"$lsm" || fail "the LSM entry has no MIT copying policy"
     grep -q '^Entered-date: *[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]$' <<<"$lsm" ||
         fail "the LSM entry's date is not a date"
-    # The manual holds every message of the README's table, which it is made from.
-    sed -n '/^| Situation | Message/,/^$/p' "$source/README.md" | tail -n +3 |
-        awk -F'|' '{ print $3 }' | tr -d '`' | sed 's| / |\n|' | sed 's/^ *//; s/ *$//' |
-        sort -u | while read -r message; do
-            [ -z "$message" ] || grep -qF -- "$message" "$work/prefix/DOC/BITLOOM/README.TXT" ||
-                fail "the DOS manual lacks the message \"$message\""
-        done
+    # DOS shows file names in capitals; only the program's own messages write them small.
+    ! grep -n 'sprite\.t[xm][tp]' "$readme_manual" |
+        grep -vE '^[0-9]+:  (Error writing sprite\.txt!|sprite\.txt created successfully!)'$'\r''$' >&2 ||
+        fail "the DOS manual names sprite.txt or sprite.tmp in small letters"
+    grep -q '^    FDNPKG REMOVE BITLOOM'$'\r''$' "$readme_manual" || fail "the DOS manual does not tell how to remove"
 elif [ -z "${text_files:-}" ]; then
     zcat -f "$work/prefix/$man_page" | groff -man -ww -z 2>"$work/groff.txt"
     [ ! -s "$work/groff.txt" ] || fail "the man page has warnings: $(cat "$work/groff.txt")"
 fi
-converts_sample "$work/prefix/$exe"
+converts_sample "$work/prefix/$exe" "$work/prefix/$sample"
 
 echo "== archive"
 (cd "$build" && cpack >/dev/null)
@@ -115,5 +246,29 @@ top=$work/unpacked
 [ "$runner" = dos ] || top=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
 [ "$(files_under "$top")" = "$expected_files" ] ||
     fail "$(basename "$archive") holds: $(files_under "$top")"
-converts_sample "$top/$exe"
+converts_sample "$top/$exe" "$top/$sample"
+if [ -z "$runner" ]; then
+    # One top folder, its own entry first, as tar -C --strip-components=1 wants.
+    tar -tzf "$archive" >"$work/entries.txt"
+    name=$(basename "$archive" .tar.gz)
+    [ "$(head -n 1 "$work/entries.txt")" = "$name/" ] && ! grep -qv "^$name/" "$work/entries.txt" ||
+        fail "$(basename "$archive") has no top folder $name/ of its own: $(head -n 3 "$work/entries.txt")"
+    # The README's lines that install it under /usr/local and remove it, run on a scratch
+    # prefix: they give the files of the install, and take every one of them away.
+    recipe() {
+        awk -v kind="$1" '$0 == "<!-- recipe: " kind " -->" { wanted = 1; next }
+            wanted && /^```/ && !inside { inside = 1; next }
+            inside && /^```/ { exit }
+            inside { print }' "$source/README.md" |
+            sed -e "s|/usr/local|$work/local|g" -e 's/sudo //g' \
+                -e "s|bitloom-[0-9.]*-Linux\.tar\.gz|$archive|g"
+    }
+    mkdir "$work/local"
+    (cd "$work" && bash -euo pipefail -c "$(recipe tar-install)") || fail "the README's tar-install failed"
+    [ "$(files_under "$work/local")" = "$expected_files" ] ||
+        fail "the README's tar-install gives: $(files_under "$work/local")"
+    (cd "$work" && bash -euo pipefail -c "$(recipe tar-remove)") || fail "the README's tar-remove failed"
+    [ -z "$(find "$work/local" -type f)" ] && [ ! -e "$work/local/share/doc/bitloom" ] ||
+        fail "the README's tar-remove leaves: $(find "$work/local" -type f)"
+fi
 echo "check-package: $(basename "$archive") and the install are complete"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Makes the release of the committed sources three times with packaging/release.sh, each in
-# a folder of its own and under another umask: from this checkout under umask 027, from it
-# again under 022 while working in an unrelated folder, and from the first run's source
-# archive under 077, unpacked and run as a user other than root when this is root. Checks
-# that the three folders hold the same six files, byte for byte, with fixed modes, that
-# SHA256SUMS checks, and that lintian finds nothing in the Debian package.
-# Usage: reproducible.sh   (needs what release.sh needs, fakeroot, runuser and lintian)
+# Makes the release of the committed sources four times with packaging/release.sh, each in
+# a folder of its own: from this checkout under umask 027, from it again under 022 while
+# working in an unrelated folder, from the first run's source archive under 077, unpacked
+# and run as a user other than root when this is root, and from that archive again in a time
+# zone far from UTC. Checks that a release prints nothing, that the four folders hold the
+# same six files, byte for byte, with fixed modes, that SHA256SUMS checks, and that lintian
+# finds nothing in the Debian package; then that a release that fails half-way leaves no
+# output behind. Usage: reproducible.sh   (needs what release.sh needs, fakeroot, runuser
+# and lintian)
 set -euo pipefail
 
 source=$(realpath "$(dirname "$0")/../..")
@@ -14,7 +16,9 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "reproducible: $*" >&2; exit 1; }
 
 release=$source/packaging/release.sh
-(umask 027 && "$release" "$work/one" >/dev/null 2>&1) || fail "the first release failed"
+(umask 027 && "$release" "$work/one" >"$work/one.txt" 2>&1) ||
+    fail "the first release failed: $(cat "$work/one.txt")"
+[ ! -s "$work/one.txt" ] || fail "the release is not quiet: $(cat "$work/one.txt")"
 mkdir -p "$work/elsewhere/entirely"
 (cd "$work/elsewhere/entirely" && umask 022 && "$release" "$work/two" >/dev/null 2>&1) ||
     fail "the second release failed"
@@ -34,6 +38,11 @@ chmod 755 "$work"
     "./$(basename "$archive" .tar.gz)/packaging/release.sh" --from "$(basename "$archive")" \
     "$work/third/out" >/dev/null 2>&1) || fail "the release from the source archive failed"
 mv "$work/third/out" "$work/three"
+# A zip entry holds a local time: the release must not depend on the zone it is made in.
+mkdir "$work/fourth"
+tar -xzf "$archive" -C "$work/fourth"
+(cd "$work/fourth" && TZ=Asia/Tokyo "./$(basename "$archive" .tar.gz)/packaging/release.sh" \
+    --from "$archive" "$work/four" >/dev/null 2>&1) || fail "the release in another time zone failed"
 
 version=$(basename "$archive" .tar.gz)
 version=${version#bitloom-}
@@ -45,7 +54,7 @@ bitloom-$version.tar.gz
 bitloom_$version-1_amd64.deb"
 [ "$(cd "$work/one" && ls | LC_ALL=C sort)" = "$expected" ] ||
     fail "the release holds: $(ls "$work/one")"
-for other in two three; do
+for other in two three four; do
     diff -r "$work/one" "$work/$other" >/dev/null || fail "release $other differs from the first"
 done
 (cd "$work/one" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check"
@@ -68,6 +77,20 @@ mkdir "$work/dos"
     fail "SOURCES.ZIP does not hold the source archive's files"
 lintian --fail-on error,warning "$work/one/bitloom_$version-1_amd64.deb" ||
     fail "lintian finds fault with the Debian package made under umask 027"
+
+# A release whose DOS build cannot be configured stops after the source archive is in place
+# and the other builds are configured: it must take away what it made.
+mkdir "$work/broken"
+tar -xzf "$archive" -C "$work/broken"
+tree=$work/broken/bitloom-$version
+echo 'message(FATAL_ERROR "a broken toolchain file")' >>"$tree/cmake/dos.cmake"
+(cd "$work/broken" && tar -czf "$work/broken/$(basename "$archive")" "bitloom-$version")
+if "$release" --from "$work/broken/$(basename "$archive")" "$work/five" >"$work/five.txt" 2>&1; then
+    fail "a release with a broken DOS build succeeded"
+fi
+grep -q "a broken toolchain file" "$work/five.txt" || fail "the failed release does not show why"
+[ ! -e "$work/five" ] || fail "the failed release leaves: $(ls -A "$work/five")"
+
 for file in $expected; do
-    echo "reproducible: $file: $(stat -c %s "$work/one/$file") bytes, the same in all three"
+    echo "reproducible: $file: $(stat -c %s "$work/one/$file") bytes, the same in all four"
 done
