@@ -33,7 +33,8 @@ using PathChar = char;
 // Whole words and whole 4-byte rows fit in every block, so that neither straddles two.
 static_assert(kBlockSize % 4 == 0, "a block holds whole rows");
 
-// The one buffer a run reads and writes files through: never a word at a time, never whole.
+// The one buffer a run moves file data through, never a word at a time and never the whole
+// file; only the header and each listing line have small buffers of their own.
 using Block = unsigned char[kBlockSize];
 
 // A view of such a buffer. Its size is a multiple of 4 and at least 4.

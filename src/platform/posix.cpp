@@ -1,6 +1,7 @@
 // The platform layer for Linux and other POSIX systems, straight over the system calls: a
-// file is its descriptor, nothing is buffered, so a failed write shows in the call that made
-// it, and a file's identity is its device and inode, asked of the open descriptor.
+// file is its descriptor, nothing is buffered, so a write the system refuses shows in the
+// call that made it (and one it fails to store later, at the close), and a file's identity is
+// its device and inode, asked of the open descriptor.
 #include "platform.hpp"
 
 #include <cerrno>
@@ -17,8 +18,9 @@ namespace {
 constexpr int kStandardOutput = 1;
 // What a new file gets before the umask, as any program that writes documents gives.
 constexpr mode_t kNewFileMode = 0666;
-// No open waits (a FIFO without a peer fails at once instead), none makes a terminal the
-// process's own, and no descriptor outlives the program in a child.
+// No open waits (a FIFO opens at once, for writing only when it has a reader, and is then
+// refused by its type), none makes a terminal the process's own, and no descriptor outlives
+// the program in a child.
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr unsigned kWordBits = 32;
 constexpr unsigned char kLineEnd[] = {'\n'};
@@ -64,17 +66,22 @@ std::uint64_t joined(std::uint32_t low, std::uint32_t high) {
     return std::uint64_t{high} << kWordBits | low;
 }
 
-// A name that does not exist, or leads through something that is no directory, is no file;
-// any other failure leaves the question open.
-bool names_no_file(int error) {
-    return error == ENOENT || error == ENOTDIR;
+// A name that does not exist, or leads through something that is no directory, is no file,
+// unless it is a link that leads nowhere yet: creating the name would create its target,
+// which may be any file. Any other failure leaves the question open.
+Sameness sameness_of_missing(const char *name, int error) {
+    struct stat link {};
+    if ((error == ENOENT || error == ENOTDIR) && lstat(name, &link) != 0) {
+        return Sameness::different;
+    }
+    return Sameness::unknown;
 }
 
 // Whether the file `name` leads to, links followed, is the one of identity `known`.
 Sameness compare_with_name(Identity known, const char *name) {
     struct stat info {};
     if (stat(name, &info) != 0) {
-        return names_no_file(errno) ? Sameness::different : Sameness::unknown;
+        return sameness_of_missing(name, errno);
     }
     const Identity found = identity_of(info);
     return found.device == known.device && found.inode == known.inode ? Sameness::same
@@ -85,8 +92,11 @@ Sameness compare_with_name(Identity known, const char *name) {
 
 // A write beyond a file-size limit (ulimit -f) would otherwise end the process with SIGXFSZ
 // and no message, leaving a cut listing; ignored, the write fails with EFBIG and is reported.
+// Likewise a console that is a pipe nobody reads (bitloom ship.bmp | true) would end the run
+// with SIGPIPE at its banner; ignored, the console's write fails and the run goes on.
 void prepare_process() {
     static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
 const PathChar *first_argument(int argc, char *argv[]) {
@@ -101,8 +111,8 @@ InputFile open_for_reading(const char *name) {
     return {open_regular(name, O_RDONLY)};
 }
 
-// Opened without truncating, so that a FIFO or a device is never changed, and truncated once
-// it is known to be a regular file.
+// Opened without truncating, so that a FIFO or a device is never written or truncated, and
+// truncated once it is known to be a regular file.
 OutputFile create_for_writing(const char *name) {
     const int descriptor = open_regular(name, O_WRONLY | O_CREAT);
     if (descriptor != kNoHandle && ftruncate(descriptor, 0) != 0) {
@@ -112,12 +122,15 @@ OutputFile create_for_writing(const char *name) {
     return {descriptor};
 }
 
-// read() may return less than asked for before the end; this reads on until the end or a
-// failure.
+// read() may return less than asked for before the end, or be interrupted; this reads on
+// until the end or a failure.
 std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t count = ::read(file.handle, bytes + done, size - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
         if (count <= 0) {
             break;
         }
@@ -131,6 +144,9 @@ std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t
     std::size_t done = 0;
     while (done < size) {
         const ssize_t count = ::write(file.handle, bytes + done, size - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
         if (count <= 0) {
             break;
         }
@@ -159,7 +175,7 @@ Sameness same_file(InputFile opened, const PathChar * /*path*/, const char *name
 Sameness same_own_files(const char *first, const char *second) {
     struct stat info {};
     if (stat(first, &info) != 0) {
-        return names_no_file(errno) ? Sameness::different : Sameness::unknown;
+        return sameness_of_missing(first, errno);
     }
     return compare_with_name(identity_of(info), second);
 }

@@ -1,9 +1,13 @@
 // The platform layer for Windows, straight over the Win32 file calls: a file is a handle of
-// its own, nothing is buffered, so a failed write shows in the call that made it, and a
-// file's identity is its volume serial number and file ID, asked of the open handle. A
+// its own, nothing is buffered, so a write the system refuses shows in the call that made it
+// (and one it fails to store later, at the close), and a file's identity is its volume serial
+// number and file ID, asked of the open handle. A
 // path's drive letter, its extension or the link it passes through say nothing about which
 // file it names.
 #include "platform.hpp"
+
+#include <algorithm>
+#include <iterator>
 
 #include <windows.h>
 
@@ -85,10 +89,16 @@ bool close_slot(int handle) {
     return CloseHandle(file) != 0;
 }
 
+// Which call gave an identity: the 128-bit file ID of Windows 8 and later, or the older
+// 64-bit file index. The two are not comparable with each other (their volume serials differ
+// in width), and which one a handle answers depends on its file system, so an identity is
+// only ever compared with one from the same call.
+enum class Method : std::uint32_t { none, file_id, file_index };
+
 // A file's identity: the serial number of its volume (0 where the system gives none, as wine
 // does for a file it opened for a shell's redirection) and its file ID.
 struct Identity {
-    bool known;
+    Method method;
     std::uint64_t volume;
     std::uint32_t id[kIdWords];
 };
@@ -101,22 +111,24 @@ std::uint32_t word_at(const unsigned char *bytes) {
     return word;
 }
 
-// The 128-bit file ID of Windows 8 and later; on older systems the 64-bit file index, which
-// every identity here is then taken from alike.
-Identity identity_of(HANDLE file) {
-    Identity identity{false, 0, {}};
+Identity file_id_of(HANDLE file) {
+    Identity identity{Method::none, 0, {}};
     FILE_ID_INFO info{};
     if (GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof info) != 0) {
-        identity.known = true;
+        identity.method = Method::file_id;
         identity.volume = info.VolumeSerialNumber;
         for (std::size_t word = 0; word < kIdWords; ++word) {
             identity.id[word] = word_at(info.FileId.Identifier + sizeof(std::uint32_t) * word);
         }
-        return identity;
     }
+    return identity;
+}
+
+Identity file_index_of(HANDLE file) {
+    Identity identity{Method::none, 0, {}};
     BY_HANDLE_FILE_INFORMATION legacy{};
     if (GetFileInformationByHandle(file, &legacy) != 0) {
-        identity.known = true;
+        identity.method = Method::file_index;
         identity.volume = legacy.dwVolumeSerialNumber;
         identity.id[0] = legacy.nFileIndexLow;
         identity.id[1] = legacy.nFileIndexHigh;
@@ -124,10 +136,36 @@ Identity identity_of(HANDLE file) {
     return identity;
 }
 
+// The file ID where the file system gives one, else the file index.
+Identity identity_of(HANDLE file) {
+    const Identity identity = file_id_of(file);
+    return identity.method != Method::none ? identity : file_index_of(file);
+}
+
+// An identity of `file` from the same call as `known`, so that the two can be compared.
+Identity identity_like(HANDLE file, const Identity &known) {
+    switch (known.method) {
+    case Method::file_id:
+        return file_id_of(file);
+    case Method::file_index:
+        return file_index_of(file);
+    case Method::none:
+        break;
+    }
+    return {Method::none, 0, {}};
+}
+
+bool is_zero(const Identity &identity) {
+    return std::all_of(std::begin(identity.id), std::end(identity.id),
+                       [](std::uint32_t word) { return word == 0; });
+}
+
 // The file IDs decide; the volume serials only where both are known, since a file ID is
-// unique only on its volume.
+// unique only on its volume. Identities from different calls, or a file ID of zero, which a
+// file system gives when it has none, tell nothing.
 Sameness compare(const Identity &first, const Identity &second) {
-    if (!first.known || !second.known) {
+    if (first.method == Method::none || first.method != second.method || is_zero(first) ||
+        is_zero(second)) {
         return Sameness::unknown;
     }
     for (std::size_t word = 0; word < kIdWords; ++word) {
@@ -151,7 +189,7 @@ Sameness compare_with_name(const Identity &known, const char *name) {
     if (file == INVALID_HANDLE_VALUE) {
         return names_no_file(GetLastError()) ? Sameness::different : Sameness::unknown;
     }
-    const Sameness sameness = compare(known, identity_of(file));
+    const Sameness sameness = compare(known, identity_like(file, known));
     CloseHandle(file);
     return sameness;
 }
@@ -264,7 +302,8 @@ Console console_at_start() {
     // A disk file whose identity cannot be had is kept as a file of unknown identity: the
     // comparison then refuses rather than guesses.
     return {true,
-            {identity.known ? 1U : 0U, static_cast<std::uint32_t>(identity.volume),
+            {static_cast<std::uint32_t>(identity.method),
+             static_cast<std::uint32_t>(identity.volume),
              static_cast<std::uint32_t>(identity.volume >> kWordBits), identity.id[0],
              identity.id[1], identity.id[2], identity.id[3]}};
 }
@@ -274,7 +313,7 @@ Sameness console_is(const Console &console, const char *name) {
         return Sameness::different;
     }
     const std::uint32_t(&words)[kConsoleIdentityWords] = console.identity;
-    const Identity known{words[0] != 0,
+    const Identity known{static_cast<Method>(words[0]),
                          std::uint64_t{words[2]} << kWordBits | words[1],
                          {words[3], words[4], words[5], words[6]}};
     return compare_with_name(known, name);

@@ -27,6 +27,7 @@ const Where kFifosOnLinuxOnly{kLinux, "FIFOs are Unix files; Windows has none"};
 const Where kHostFifos{kLinux | kWindows, "FIFOs of the host; DOS file systems have none"};
 const Where kDriveLettersUnderWineOnly{kWindows, "a drive letter of the wine prefix's own"};
 const Where kSignalsOnLinuxOnly{kLinux, "a file-size limit with its signal is a Linux setup"};
+const Where kDanglingLinksOnLinuxOnly{kLinux, "a link to a file not there yet is a Unix link"};
 const Where kStampsOnDosOnly{kDos, "only DOS tells files apart by their directory stamps"};
 const Where kHandlesOnDosOnly{kDos, "a DOS launcher leaves the program few file handles"};
 const Where kSecondLetterWithFewHandlesInDosBoxOnly{
@@ -417,6 +418,14 @@ const Case kCases[] = {
         .listing(kPrior)
         .scratch(bytes(kPriorListing))
         .runs_on(kNoLinksOnDos),
+    // Creating sprite.txt would create sprite.tmp through the link: one file by two names.
+    row("ListingLinksToAScratchFileNotThereYet")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingLinksToMissingScratch)
+        .fails_with(kErrorOpening)
+        .listing(kAsSetUp)
+        .scratch(kAbsent)
+        .runs_on(kDanglingLinksOnLinuxOnly),
     // A wildcard names no file, even where a file system would open the first match.
     row("WildcardMatchingTheListing")
         .input(named("sprite.txt", sprite_bitmap(kEightRows)))
@@ -1217,6 +1226,21 @@ TEST_P(Conversion, LeavesConsoleExitCodeAndFilesAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &row) { return row.param.name; });
+
+// A console that is a pipe nobody reads fails its writes; the run goes on and converts, and
+// its own exit code is that of a success.
+TEST(ConsoleThatNobodyReads, DoesNotStopTheRun) {
+    if (target_system() != kLinux) {
+        GTEST_SKIP() << "a shell pipeline of the host";
+    }
+    const ScratchDirectory folder;
+    write_file(folder.path / kInputName, kEightRowsBitmap);
+    const std::vector<std::string> command{
+        "/bin/bash", "-c", "set -o pipefail; \"$0\" in.bmp | true", target_command().back()};
+    const ProcessResult result = run_process(folder.path, command);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(read_file(folder.path / "sprite.txt"), kEightRowsListing);
+}
 
 // Swaps the entry `name` in a folder between the files `first` and `second` as fast as
 // renames go, from a thread of its own, for as long as it lives.

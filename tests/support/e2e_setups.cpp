@@ -104,6 +104,11 @@ void hard_link_scratch_to_listing(const fs::path &folder, const Case & /*c*/) {
     fs::create_hard_link(folder / "sprite.txt", folder / "sprite.tmp");
 }
 
+void link_listing_to_missing_scratch(const fs::path &folder, const Case & /*c*/) {
+    fs::remove(folder / "sprite.tmp");
+    replace_by_link(folder / "sprite.txt", "sprite.tmp");
+}
+
 void hard_link_argument_to_input(const fs::path &folder, const Case &c) {
     fs::create_hard_link(folder / c.file.name, folder / c.argv.front());
 }
@@ -217,6 +222,8 @@ const Setup kConsoleIntoOtherFile = Setup("ConsoleIntoOtherFile")
                                         .dos_variable("BITLOOM_DOS_CONSOLE", ">OUT.TXT");
 const Setup kScratchHardLinksListing =
     Setup("ScratchHardLinksListing").prepared_by(hard_link_scratch_to_listing);
+const Setup kListingLinksToMissingScratch =
+    Setup("ListingLinksToMissingScratch").prepared_by(link_listing_to_missing_scratch);
 const Setup kArgumentHardLinksInput =
     Setup("ArgumentHardLinksInput").prepared_by(hard_link_argument_to_input);
 const Setup kArgumentLinksToInput =

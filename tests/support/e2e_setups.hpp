@@ -62,8 +62,10 @@ extern const Setup kConsoleIntoListing;
 extern const Setup kConsoleAppendedToListing;
 extern const Setup kConsoleIntoScratch;
 extern const Setup kConsoleIntoOtherFile;
-// sprite.tmp is a second name (a hard link) of sprite.txt.
+// sprite.tmp is a second name (a hard link) of sprite.txt; or sprite.txt is a symbolic link to
+// a sprite.tmp that does not exist yet.
 extern const Setup kScratchHardLinksListing;
+extern const Setup kListingLinksToMissingScratch;
 // The argument is a hard or a symbolic link, of its own name, to the input.
 extern const Setup kArgumentHardLinksInput;
 extern const Setup kArgumentLinksToInput;
