@@ -42,6 +42,7 @@ const Where kStdinOnLinuxOnly{kLinux, "/dev/stdin is a Linux path"};
 const Where kTabsOnDosOnly{kDos, "only a DOS command tail is split into words by the program"};
 const Where kKernelOnly{kFreeDos, "DOSBox 0.74 creates over a read-only file, cannot "
                                   "write-protect a mount and never raises a critical error"};
+const Where kHiddenOnKernelOnly{kFreeDos, "only the FreeDOS runner sets a hidden attribute"};
 const Where kFullDiskOnKernelOnly{kFreeDos,
                                   "DOSBox 0.74 reports a write into an empty file on a FAT image "
                                   "with no free cluster as done, and damages the image"};
@@ -857,6 +858,14 @@ const Case kCases[] = {
         .listing(kPrior)
         .scratch(kReversed)
         .runs_on(kKernelOnly),
+    // It refuses to create over a hidden file as well, which then keeps its bytes.
+    row("ListingHiddenAttribute")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingHiddenAttribute)
+        .fails_with(kErrorWriting)
+        .listing(kPrior)
+        .scratch(kReversed)
+        .runs_on(kHiddenOnKernelOnly),
     // The critical error is answered "fail": the emptying of sprite.txt fails unseen and the
     // scratch file cannot be created. No prompt, no hang.
     row("DiskWriteProtected")

@@ -18,6 +18,7 @@
 # are copied back into the folder, which is emptied first. Options, from the environment:
 #   BITLOOM_DOS_FREE_CLUSTERS=N   fill the data floppy until N clusters are free
 #   BITLOOM_DOS_READ_ONLY=NAME    give the file NAME on it the read-only attribute
+#   BITLOOM_DOS_HIDDEN=NAME       give the file NAME on it the hidden attribute
 #   BITLOOM_DOS_WRITE_PROTECTED=1 write-protect the data floppy
 #   BITLOOM_DOS_ESP_LEFT_SET=1    first run a program that leaves ESP = 0x1234FFFE
 #   BITLOOM_DOS_MEMORY_KIB=N      run the program through memory-launcher.com, found beside
@@ -71,6 +72,9 @@ if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
 fi
 if [ -n "${BITLOOM_DOS_READ_ONLY:-}" ]; then
     mattrib -i "$data" +r "::$BITLOOM_DOS_READ_ONLY"
+fi
+if [ -n "${BITLOOM_DOS_HIDDEN:-}" ]; then
+    mattrib -i "$data" +h "::$BITLOOM_DOS_HIDDEN"
 fi
 before=
 if [ -n "${BITLOOM_DOS_ESP_LEFT_SET:-}" ]; then

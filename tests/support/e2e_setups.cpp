@@ -198,6 +198,8 @@ const Setup kListingLinksToFifo = Setup("ListingLinksToFifo").prepared_by(link_l
 const Setup kScratchLinksToFifo = Setup("ScratchLinksToFifo").prepared_by(link_scratch_to_fifo);
 const Setup kListingReadOnlyAttribute =
     Setup("ListingReadOnlyAttribute").dos_variable("BITLOOM_DOS_READ_ONLY", "SPRITE.TXT");
+const Setup kListingHiddenAttribute =
+    Setup("ListingHiddenAttribute").dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TXT");
 const Setup kDiskWriteProtected =
     Setup("DiskWriteProtected").dos_variable("BITLOOM_DOS_WRITE_PROTECTED", "1");
 const Setup kDosVersion211 = Setup("DosVersion211").dos_variable("BITLOOM_DOS_VERSION", "2 11");

@@ -43,10 +43,11 @@ extern const Setup kInputLinksToFifo;
 extern const Setup kInputLinksToFolder;
 extern const Setup kListingLinksToFifo;
 extern const Setup kScratchLinksToFifo;
-// DOS only: sprite.txt has the read-only attribute; the data disk is write-protected; DOS
-// reports version 2.11; a program that leaves the upper half of ESP set runs first; the
-// program gets about 12 or 32 KiB of memory.
+// DOS only: sprite.txt has the read-only or the hidden attribute; the data disk is write-protected;
+// DOS reports version 2.11; a program that leaves the upper half of ESP set runs first; the program
+// gets about 12 or 32 KiB of memory.
 extern const Setup kListingReadOnlyAttribute;
+extern const Setup kListingHiddenAttribute;
 extern const Setup kDiskWriteProtected;
 extern const Setup kDosVersion211;
 extern const Setup kEspLeftSet;
