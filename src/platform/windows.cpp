@@ -178,8 +178,17 @@ Sameness compare(const Identity &first, const Identity &second) {
     return volumes_differ ? Sameness::different : Sameness::same;
 }
 
-bool names_no_file(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+// A name that cannot be opened because nothing of that name exists is another file, unless
+// the name is itself there, as a link that leads nowhere yet: creating the name would create
+// its target, which may be any file. GetFileAttributes looks at the link, not its target. Any
+// other failure leaves the question open.
+Sameness sameness_of_missing(const char *name) {
+    const DWORD error = GetLastError();
+    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+        GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) {
+        return Sameness::different;
+    }
+    return Sameness::unknown;
 }
 
 // Whether the file `name` is the one of identity `known`. A name that does not exist is
@@ -187,7 +196,7 @@ bool names_no_file(DWORD error) {
 Sameness compare_with_name(const Identity &known, const char *name) {
     HANDLE file = handle_for_identity(name);
     if (file == INVALID_HANDLE_VALUE) {
-        return names_no_file(GetLastError()) ? Sameness::different : Sameness::unknown;
+        return sameness_of_missing(name);
     }
     const Sameness sameness = compare(known, identity_like(file, known));
     CloseHandle(file);
@@ -284,7 +293,7 @@ Sameness same_file(InputFile opened, const PathChar * /*path*/, const char *name
 Sameness same_own_files(const char *first, const char *second) {
     HANDLE file = handle_for_identity(first);
     if (file == INVALID_HANDLE_VALUE) {
-        return names_no_file(GetLastError()) ? Sameness::different : Sameness::unknown;
+        return sameness_of_missing(first);
     }
     const Identity identity = identity_of(file);
     CloseHandle(file);

@@ -27,7 +27,8 @@ const Where kFifosOnLinuxOnly{kLinux, "FIFOs are Unix files; Windows has none"};
 const Where kHostFifos{kLinux | kWindows, "FIFOs of the host; DOS file systems have none"};
 const Where kDriveLettersUnderWineOnly{kWindows, "a drive letter of the wine prefix's own"};
 const Where kSignalsOnLinuxOnly{kLinux, "a file-size limit with its signal is a Linux setup"};
-const Where kDanglingLinksOnLinuxOnly{kLinux, "a link to a file not there yet is a Unix link"};
+const Where kDanglingLinksOnLinuxOnly{
+    kLinux, "wine follows a host link that leads nowhere, where Windows would show the link"};
 const Where kStampsOnDosOnly{kDos, "only DOS tells files apart by their directory stamps"};
 const Where kHandlesOnDosOnly{kDos, "a DOS launcher leaves the program few file handles"};
 const Where kSecondLetterWithFewHandlesInDosBoxOnly{
