@@ -1,12 +1,13 @@
-# Builds bitloom.com, a DOS program for a 386 or later, with Debian's own g++ (g++-multilib
-# brings the 32-bit headers): real-mode code, freestanding (no C or C++ runtime library), linked
-# by cmake/dos.ld into a flat .COM image.
+# Builds bitloom.com, a DOS program for a 386 or later, with Debian's g++ for i686
+# (g++-i686-linux-gnu, which brings the 32-bit headers and, unlike g++-multilib, installs beside
+# the ARM cross compilers): real-mode code, freestanding (no C or C++ runtime library), linked by
+# cmake/dos.ld into a flat .COM image.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
-set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
 # The start-up code, src/platform/dos_startup.S, through the same driver: -m16 makes a 32-bit
 # object that links with the others; the file itself says .code16.
-set(CMAKE_ASM_COMPILER g++)
+set(CMAKE_ASM_COMPILER i686-linux-gnu-g++)
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(BITLOOM_DOS ON)
 

@@ -15,7 +15,7 @@
 # from the unpacked source archive, so two runs, in any folders and under any umask, give
 # the same files to the byte, run by any user: cpack records the owner of every entry as it
 # finds it on disk, so a user other than root packs under fakeroot, and every entry is owned
-# by root. Needs git (for the first), cmake, g++, g++-multilib, the MinGW-w64 compiler and its
+# by root. Needs git (for the first), cmake, g++, g++-i686-linux-gnu, the MinGW-w64 compiler and its
 # windres, groff, gzip, python3, dpkg-dev, file (which cpack's Debian generator runs on the
 # program to find its dependencies) and, for a user other than root, fakeroot.
 #
