@@ -130,19 +130,39 @@ int write_and_report_listing(const SpriteRows &rows, platform::Buffer buffer) {
 }
 
 // Copies the bitmap, `length` bytes long, word-reversed into a new scratch file and closes
-// both files, whatever happens. False when the scratch file cannot be created or written
-// whole.
-bool write_scratch_file(InputFile bitmap, platform::FileOffset length, platform::Buffer buffer) {
+// both files, whatever happens. Not complete when the scratch file cannot be created or
+// written whole.
+ScratchCopy write_scratch_file(InputFile bitmap, platform::FileOffset length,
+                               platform::Buffer buffer) {
     const OutputFile scratch = platform::create_for_writing(kScratchName);
     if (!platform::is_open(scratch)) {
         platform::close_file(bitmap);
-        return false;
+        return {false, {{}, 0}};
     }
-    const bool copied = write_word_reversed(bitmap, length, scratch, buffer);
+    ScratchCopy copy = write_word_reversed(bitmap, length, scratch, buffer);
     // Closing the scratch file is the last chance for a full disk to show.
     const bool stored = platform::close_file(scratch);
     platform::close_file(bitmap);
-    return copied && stored;
+    copy.complete = copy.complete && stored;
+    return copy;
+}
+
+// Whether the disk has room for the scratch copy of the bitmap and then for its listing, as
+// long as the header read up front can make it, found out before either is written; if not,
+// which of the two steps would not fit.
+enum class Room { enough, not_for_scratch, not_for_listing };
+Room room_for_outputs(const BitmapHeader &header, platform::FileOffset length) {
+    const platform::PlannedFile scratch{kScratchName, scratch_length(length)};
+    const SpriteLayout layout = sprite_layout(header, length);
+    const platform::FileOffset listing_length =
+        layout.is_sprite ? longest_listing(layout.rows.count) : 0;
+    if (!platform::has_room_for(scratch, {kListingName, 0})) {
+        return Room::not_for_scratch;
+    }
+    if (!platform::has_room_for(scratch, {kListingName, listing_length})) {
+        return Room::not_for_listing;
+    }
+    return Room::enough;
 }
 
 } // namespace
@@ -163,7 +183,8 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
         return report_failure(kErrorOpening);
     }
     const platform::FileOffset length = platform::file_length(bitmap);
-    if (!is_convertible(bitmap, length, bitmap_path)) {
+    if (!is_convertible(bitmap, length, bitmap_path) ||
+        !platform::hold_own_files(kListingName, kScratchName)) {
         return refuse_bitmap(bitmap, kErrorOpening);
     }
     empty_listing();
@@ -171,14 +192,25 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
     if (!has_signature(header)) {
         return refuse_bitmap(bitmap, kInvalidFormat);
     }
+    switch (room_for_outputs(header, length)) {
+    case Room::not_for_scratch:
+        platform::close_file(bitmap);
+        return report_scratch_failure();
+    case Room::not_for_listing:
+        return refuse_bitmap(bitmap, kErrorWriting);
+    case Room::enough:
+        break;
+    }
     platform::Block block;
     const platform::Buffer buffer{block, sizeof block};
-    if (!write_scratch_file(bitmap, length, buffer)) {
+    const ScratchCopy copy = write_scratch_file(bitmap, length, buffer);
+    if (!copy.complete) {
         return report_scratch_failure();
     }
     // Only now is the layout judged, so that any bitmap with the right signature leaves its
-    // scratch copy behind, whatever else is wrong with it.
-    const SpriteLayout layout = sprite_layout(header, length);
+    // scratch copy behind, whatever else is wrong with it; and from the header the copy read,
+    // so that a bitmap rewritten in place since the first read is listed as the copy has it.
+    const SpriteLayout layout = sprite_layout(copy.header, length);
     if (!layout.is_sprite) {
         return report_failure(kInvalidFormat);
     }

@@ -49,7 +49,8 @@ std::uint32_t colour_entries(const BitmapHeader &header) {
 // The fields alone; where the rows lie is checked against the length. A height is a signed
 // field, so a top-down (negative) one is far above the tallest sprite as an unsigned value.
 bool has_sprite_fields(const BitmapHeader &header) {
-    return header.length == kHeaderBytes && u32_at(header, kInfoSizeField) >= kSmallestInfoHeader &&
+    return header.length == kHeaderBytes && has_signature(header) &&
+           u32_at(header, kInfoSizeField) >= kSmallestInfoHeader &&
            u32_at(header, kWidthField) == kSpriteWidth &&
            u32_at(header, kHeightField) <= static_cast<std::uint32_t>(kTallestSprite) &&
            u16_at(header, kPlanesField) == kPlanes &&

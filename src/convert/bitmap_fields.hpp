@@ -55,12 +55,12 @@ BitmapHeader read_header(platform::InputFile bitmap);
 // Whether the file starts with the bitmap signature.
 bool has_signature(const BitmapHeader &header);
 
-// The one layout the listing is made from: an uncompressed, bottom-up bitmap with a Windows
-// info header, one plane of 1 bit per pixel, 8 pixels wide, 0 to kTallestSprite rows high,
-// a colour table of at most two entries, and its rows starting at the pixel-data offset,
-// past that table. The rows run to the end of the file or are followed by an even number of
-// bytes, so that the scratch file's words still pair each pixel byte with its first padding
-// byte. A bitmap `length` bytes long that is anything else is no sprite.
+// The one layout the listing is made from: an uncompressed, bottom-up bitmap, with the
+// signature and a Windows info header, one plane of 1 bit per pixel, 8 pixels wide, 0 to
+// kTallestSprite rows high, a colour table of at most two entries, and its rows starting at the
+// pixel-data offset, past that table. The rows run to the end of the file or are followed by an
+// even number of bytes, so that the scratch file's words still pair each pixel byte with its first
+// padding byte. A bitmap `length` bytes long that is anything else is no sprite.
 SpriteLayout sprite_layout(const BitmapHeader &header, platform::FileOffset length);
 
 // Reinterprets a 16-bit pattern as two's complement, the same on every compiler. Inline,

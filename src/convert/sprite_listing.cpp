@@ -96,6 +96,10 @@ bool write_rows(platform::OutputFile listing, const unsigned char *block, std::s
 
 } // namespace
 
+FileOffset longest_listing(std::int32_t rows) {
+    return rows < 0 ? 0 : static_cast<FileOffset>(kLongestLine) * rows;
+}
+
 std::uint16_t row_value(std::uint16_t row_word) {
     auto value = static_cast<std::uint16_t>(row_word ^ kPixelMask);
     if (to_signed16(value) < 0) {

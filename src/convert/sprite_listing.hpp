@@ -22,6 +22,9 @@ struct ListingLine {
     std::size_t length;
 };
 
+// The most bytes a listing of `rows` lines can take, every line at its longest.
+platform::FileOffset longest_listing(std::int32_t rows);
+
 // The value a row word is written as: its pixel bits inverted, so that a 1 marks colour
 // index 0.
 std::uint16_t row_value(std::uint16_t row_word);

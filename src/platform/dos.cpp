@@ -626,6 +626,17 @@ Sameness same_own_files(const char * /*first*/, const char * /*second*/) {
     return Sameness::different;
 }
 
+// DOS runs one program at a time: no second run can be under way in the folder, and a
+// program's own files in one directory are two files (same_own_files).
+bool hold_own_files(const char * /*listing*/, const char * /*scratch*/) {
+    return true;
+}
+
+// PLACEHOLDER: counted with AH=36h next.
+bool has_room_for(PlannedFile /*first*/, PlannedFile /*second*/) {
+    return true;
+}
+
 // Standard output is told by where its directory entry lies, where DOS's System File Table
 // gives that; else by its length and time, which is all DOS gives of a write-only handle.
 Console console_at_start() {

@@ -110,6 +110,31 @@ Sameness same_file(InputFile opened, const PathChar *path, const char *name);
 // two names of one file.
 Sameness same_own_files(const char *first, const char *second);
 
+// Takes hold of the program's own files `listing` and `scratch` for the rest of the run, before
+// either is emptied, so that a second run in the same folder, which would empty the listing
+// and rewrite the scratch file under this one, is refused instead; the system lets go when the
+// process ends. The listing is created if it is not there, never truncated; the scratch file is
+// held if it is there, the listing's hold being what keeps a second run out of it. Once both
+// are open, their handles also tell whether the two names are one file. False for the caller
+// to refuse the run: another run holds either, they are one file, or that cannot be told. A
+// file the run could not write anyway (a folder, a device, one it may not open) is not held,
+// and the run fails at its step as it would have. Where the system runs one program at a time
+// (DOS), there is nothing to hold.
+bool hold_own_files(const char *listing, const char *scratch);
+
+// A file the run is about to write, by its name, and the most bytes it will hold.
+struct PlannedFile {
+    const char *name;
+    FileOffset length;
+};
+
+// Whether the disk of the current folder has room for both files, counting what truncating
+// their present contents frees. Where a write that meets a full disk comes back short, as it
+// does on Linux and Windows, the writes themselves tell, and this is always true; on DOS some
+// file systems report such a write as done, so room is counted beforehand. False too when the
+// free space cannot be found out.
+bool has_room_for(PlannedFile first, PlannedFile second);
+
 // What standard output was when the program started, before anything was written to it: a
 // file, and which, or something else (a console, a pipe, a device). Each system keeps what it
 // needs to tell that file again.

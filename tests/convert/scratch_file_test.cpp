@@ -31,13 +31,16 @@ class WordReversal : public testing::Test {
 struct Copy {
     bool copied;
     std::string scratch;
+    std::string header;
 };
 
 Copy copy_reversed(const std::string &bytes, platform::Buffer buffer = test::test_buffer()) {
     const platform::InputFile bitmap = test::open_with("in.bmp", bytes);
     const platform::OutputFile scratch = platform::create_for_writing("sprite.tmp");
-    const bool copied = write_word_reversed(bitmap, platform::file_length(bitmap), scratch, buffer);
-    return {copied, memory_system().files["sprite.tmp"]};
+    const ScratchCopy copy =
+        write_word_reversed(bitmap, platform::file_length(bitmap), scratch, buffer);
+    return {copy.complete, memory_system().files["sprite.tmp"],
+            std::string(reinterpret_cast<const char *>(copy.header.bytes), copy.header.length)};
 }
 
 std::string reversed(const std::string &bytes, platform::Buffer buffer = test::test_buffer()) {
@@ -50,6 +53,18 @@ TEST_F(WordReversal, MatchesThePlainReversalForEveryLength) {
     for (std::size_t length : {0, 1, 2, 3, 4, 5, 94, 95, 1000, 1001}) {
         const std::string bytes = numbered_bytes(length);
         EXPECT_EQ(reversed(bytes), test::reference_reversal(bytes)) << "length " << length;
+    }
+}
+
+// The header the layout is judged by is the one the copy read, byte 0 of an odd length too,
+// with the tallest sprite (65,594 bytes) and more spread over two blocks or more.
+TEST_F(WordReversal, KeepsTheHeaderItReadFromTheStart) {
+    for (std::size_t length : {2, 3, 49, 50, 51, 94, 95, 65594, 65595, 200001}) {
+        const std::string bytes = numbered_bytes(length);
+        const Copy copy = copy_reversed(bytes);
+        EXPECT_TRUE(copy.copied) << "length " << length;
+        EXPECT_EQ(copy.header, bytes.substr(0, kHeaderBytes)) << "length " << length;
+        EXPECT_EQ(copy.scratch, test::reference_reversal(bytes)) << "length " << length;
     }
 }
 

@@ -160,6 +160,22 @@ Sameness same_own_files(const char *first, const char *second) {
     return sameness_of(first, second);
 }
 
+// Another run in the folder is simulated by the files a test marks as held.
+bool hold_own_files(const char *listing, const char *scratch) {
+    return memory_system().held.count(listing) == 0 && memory_system().held.count(scratch) == 0 &&
+           sameness_of(listing, scratch) == Sameness::different;
+}
+
+bool has_room_for(PlannedFile first, PlannedFile second) {
+    const auto needed = [](PlannedFile file) {
+        const std::string &present = memory_system().files[file.name];
+        const auto length = static_cast<std::size_t>(file.length);
+        return length > present.size() ? length - present.size() : 0;
+    };
+    return memory_system().room_known &&
+           needed(first) + needed(second) <= memory_system().free_space;
+}
+
 // The console is the file a test names, or no file at all.
 Console console_at_start() {
     return {!memory_system().console_file.empty(), {}};
