@@ -54,6 +54,8 @@ const Where kProcessorInDosBoxXOnly{kDosBoxX,
 const Where kMemoryOnKernelOnly{kFreeDos, "DOSBox 0.74 starts every .COM with SP = FFFE, "
                                           "whatever memory it gives it"};
 const Where kFileModesOnLinuxOnly{kLinux, "needs Unix file modes"};
+const Where kStraceOnLinuxOnly{kLinux, "strace's fault injection is a Linux tool"};
+const Where kConsolePipeOnLinuxOnly{kLinux, "/proc/self/fd/1 and a shell pipe are Linux's"};
 
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
     std::vector<StoredRow> rows;
@@ -199,6 +201,15 @@ std::string differing_at(std::size_t offset) {
 }
 const std::vector<std::string> kWildcardStarForInput{"IN.*"};
 const std::string kEightRowsBitmap = sprite_bitmap(kEightRows);
+// The eight rows 2000 bytes past the colour table, 2,094 bytes in all.
+std::string rows_far_past_the_colour_table() {
+    constexpr std::size_t kTableEnd = 62;
+    constexpr std::size_t kGap = 2000;
+    std::string bitmap = kEightRowsBitmap;
+    bitmap.insert(kTableEnd, std::string(kGap, '\x77'));
+    return with_u32(bitmap, kDataOffsetField, kTableEnd + kGap);
+}
+const std::string kRowsFarPastTheColourTable = rows_far_past_the_colour_table();
 // Not representable in any single-byte code page.
 constexpr char kTooOld[] = "Bitloom needs a 386 and DOS 3.3 or later.\n";
 constexpr char kUnicodeName[] = "\xE7\xB2\xBE\xE7\x81\xB5 \xC3\xA9.bmp";
@@ -428,6 +439,41 @@ const Case kCases[] = {
         .listing(kAsSetUp)
         .scratch(kAbsent)
         .runs_on(kDanglingLinksOnLinuxOnly),
+    // sprite.tmp leads nowhere yet: creating it would create any file. Only the bitmap's own
+    // check can see it here, with no listing and no console file to compare it with.
+    row("ScratchLinksToAFileNotThereYet")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchLinksToMissingFile)
+        .fails_with(kErrorOpening)
+        .listing(kAbsent)
+        .scratch(kAsSetUp)
+        .runs_on(kDanglingLinksOnLinuxOnly),
+    // The console is a pipe, and sprite.txt a link to it: a pipe has no identity that names a
+    // file, so the run goes on, and the listing, which is no file, cannot be written.
+    row("ListingLinksToAConsoleThatIsAPipe")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingLinksToConsolePipe)
+        .fails_with(kErrorWriting)
+        .listing(kAsSetUp)
+        .scratch(kReversed)
+        .runs_on(kConsolePipeOnLinuxOnly),
+    // An interrupted read is made again, not taken for the end of the file.
+    row("ReadInterruptedDuringTheCopy")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kInputReadInterrupted)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kStraceOnLinuxOnly),
+    // The copy is cut after its first 1024 bytes, which hold every row, and the close of the
+    // scratch file succeeds: only the copy's own result tells that it is not whole.
+    row("ScratchCutAfterItsRows")
+        .input(raw(kRowsFarPastTheColourTable))
+        .set_up(kRoomForHalfACluster)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(bytes(reference_reversal(kRowsFarPastTheColourTable).substr(0, 1024)))
+        .runs_on(kSignalsOnLinuxOnly),
     // A wildcard names no file, even where a file system would open the first match.
     row("WildcardMatchingTheListing")
         .input(named("sprite.txt", sprite_bitmap(kEightRows)))

@@ -288,6 +288,11 @@ Setup &Setup::drive_letter(const char *drive) {
     return *this;
 }
 
+Setup &Setup::runs_under(std::vector<std::string> command) {
+    wrapper = std::move(command);
+    return *this;
+}
+
 Case row(std::string name) {
     Case c;
     c.name = std::move(name);
@@ -382,7 +387,8 @@ void run_case(const Case &c) {
     prepare(folder.path, c);
     const std::set<std::string> names_before = names_in(folder.path);
 
-    std::vector<std::string> command = target().command;
+    std::vector<std::string> command = c.setup->wrapper;
+    command.insert(command.end(), target().command.begin(), target().command.end());
     for (const std::string &argument : c.argv) {
         command.push_back(argument_for(argument, folder.path));
     }

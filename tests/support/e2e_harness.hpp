@@ -95,6 +95,7 @@ struct Setup {
     Setup &standard_input(StandardInput::Kind kind);
     Setup &console_into(const char *file, bool appends = false);
     Setup &drive_letter(const char *letter);
+    Setup &runs_under(std::vector<std::string> command);
 
     const char *name;
     bool prior_outputs = true; // a listing and a scratch file from an earlier run
@@ -109,6 +110,8 @@ struct Setup {
     bool console_appends = false;
     // Windows: a drive letter of the wine prefix's own, mapped to the folder for the run.
     std::string letter;
+    // Linux: a command the program runs under, its own arguments last (strace, a shell pipe).
+    std::vector<std::string> wrapper;
 };
 
 // One row, built with named fields, as row("HeightOne").input(...).succeeds().listing(...).

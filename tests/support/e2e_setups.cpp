@@ -161,6 +161,28 @@ template <std::size_t kByte> void copy_differing_at(const fs::path &folder, cons
     copy_input_to_listing(folder, c, 0, kByte);
 }
 
+void link_listing_to_own_console(const fs::path &folder, const Case & /*c*/) {
+    replace_by_link(folder / "sprite.txt", "/proc/self/fd/1");
+}
+
+void link_scratch_to_missing_file(const fs::path &folder, const Case & /*c*/) {
+    replace_by_link(folder / "sprite.tmp", "nowhere.tmp");
+}
+
+// The program's console a pipe, read by cat, rather than the file the harness captures it in;
+// the exit code is still the program's.
+const std::vector<std::string> kConsoleThroughAPipe{"/bin/bash", "-c",
+                                                    "set -o pipefail; \"$@\" | cat", "bash"};
+
+// strace names the path it was given on its standard error unless it is already absolute and
+// free of links, so the folder's real path is taken in the shell that runs it.
+std::vector<std::string> under_strace(const std::string &path, const std::string &injection) {
+    return {"/bin/sh", "-c",
+            "exec strace -o /dev/null -P \"$(pwd -P)/" + path + "\" -e trace=read -e " + injection +
+                " \"$@\"",
+            "sh"};
+}
+
 } // namespace
 
 const Setup kFreshFolder = Setup("FreshFolder").fresh_folder();
@@ -266,5 +288,18 @@ const Setup kDiskWriteProtectedDuringListing =
 const Setup kDosVersion320 = Setup("DosVersion320").dos_variable("BITLOOM_DOS_VERSION", "3 20");
 const Setup kDosVersion330 = Setup("DosVersion330").dos_variable("BITLOOM_DOS_VERSION", "3 30");
 const Setup kDosVersion331 = Setup("DosVersion331").dos_variable("BITLOOM_DOS_VERSION", "3 31");
+
+const Setup kInputReadInterrupted =
+    Setup("InputReadInterrupted")
+        .runs_under(under_strace(kInputName, "inject=read:error=EINTR:when=2"));
+const Setup kListingLinksToConsolePipe = Setup("ListingLinksToConsolePipe")
+                                             .prepared_by(link_listing_to_own_console)
+                                             .runs_under(kConsoleThroughAPipe);
+const Setup kScratchLinksToMissingFile = Setup("ScratchLinksToMissingFile")
+                                             .fresh_folder()
+                                             .prepared_by(link_scratch_to_missing_file)
+                                             .runs_under(kConsoleThroughAPipe);
+const Setup kRoomForHalfACluster =
+    Setup("RoomForHalfACluster").fresh_folder().file_size_limit(kClusterSize / 2);
 
 } // namespace bitloom::test::e2e

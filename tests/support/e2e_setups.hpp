@@ -99,6 +99,15 @@ extern const Setup kListingDiffersAtByte140TwoFreeHandles;
 inline constexpr unsigned char kChangedBits = 0x5A;
 // FreeDOS only: the data disk is write-protected while the listing is being written.
 extern const Setup kDiskWriteProtectedDuringListing;
+// Linux only: the program's second read of the input is interrupted (EINTR), under strace;
+// its console is a pipe, with sprite.txt a link to the program's own standard output; a fresh
+// folder whose sprite.tmp is a link to a file that is not there, with the console a pipe, so
+// that only the bitmap's own check can tell; a fresh folder with a limit of
+// half a cluster (1024 bytes) on every file the program writes.
+extern const Setup kInputReadInterrupted;
+extern const Setup kListingLinksToConsolePipe;
+extern const Setup kScratchLinksToMissingFile;
+extern const Setup kRoomForHalfACluster;
 // DOSBox only: DOS reports version 3.20, 3.30 or 3.31.
 extern const Setup kDosVersion320;
 extern const Setup kDosVersion330;
