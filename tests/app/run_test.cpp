@@ -59,6 +59,22 @@ const Fault kFaults[] = {
      kPriorListing, kPriorScratch},
     {"ConsoleIsTheScratchFile", kSprite, [](MemorySystem &s) { s.console_file = "sprite.tmp"; },
      test::kErrorOpening, 1, kPriorListing, kPriorScratch},
+    // Another run holds either file: this one touches nothing.
+    {"AnotherRunHoldsTheListing", kSprite, [](MemorySystem &s) { s.held.insert("sprite.txt"); },
+     test::kErrorOpening, 1, kPriorListing, kPriorScratch},
+    {"AnotherRunHoldsTheScratchFile", kSprite, [](MemorySystem &s) { s.held.insert("sprite.tmp"); },
+     test::kErrorOpening, 1, kPriorListing, kPriorScratch},
+    // Room is counted before either file is written, once the old listing is emptied, which
+    // frees 18 bytes: the copy needs 49 bytes more than the old scratch file holds, the listing
+    // at most 48.
+    {"NoRoomForTheScratchCopy", kSprite, [](MemorySystem &s) { s.free_space = 30; },
+     test::kScratchFailure, 1, "", kPriorScratch},
+    {"NoRoomForTheListing", kSprite, [](MemorySystem &s) { s.free_space = 78; },
+     test::kErrorWriting, 1, "", kPriorScratch},
+    {"JustRoomForBoth", kSprite, [](MemorySystem &s) { s.free_space = 79; }, test::kSuccess, 0,
+     kSpriteListing, kSpriteScratch},
+    {"RoomThatCannotBeTold", kSprite, [](MemorySystem &s) { s.room_known = false; },
+     test::kScratchFailure, 1, "", kPriorScratch},
 };
 
 void PrintTo(const Fault &fault, std::ostream *out) {

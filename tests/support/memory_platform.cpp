@@ -91,7 +91,11 @@ OutputFile create_for_writing(const char *name) {
     if (memory_system().uncreatable.count(name) != 0) {
         return {kNoHandle};
     }
-    memory_system().files[name].clear();
+    std::string &content = memory_system().files[name];
+    if (memory_system().free_space != static_cast<std::size_t>(-1)) {
+        memory_system().free_space += content.size();
+    }
+    content.clear();
     return {test::new_handle(name)};
 }
 

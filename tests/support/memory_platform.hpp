@@ -26,8 +26,9 @@ struct MemorySystem {
     // redirected into (none: a console).
     std::set<std::string> unidentifiable;
     std::string console_file;
-    // Bytes that writes can still store, over all files, before they come up short, and
-    // whether the system can say how many there are before the writes.
+    // Bytes that writes can still store, over all files, before they come up short (what a
+    // truncation frees counts again), and whether the system can say how many there are
+    // before the writes.
     std::size_t free_space = static_cast<std::size_t>(-1);
     bool room_known = true;
     // Files another run holds.

@@ -153,8 +153,10 @@ int wait_for(pid_t child, int seconds) {
 
 ProcessResult run_process(const fs::path &directory, const std::vector<std::string> &command,
                           const ChildSetup &setup) {
-    const fs::path out = directory.parent_path() / (directory.filename().string() + ".out");
-    const fs::path err = directory.parent_path() / (directory.filename().string() + ".err");
+    const std::string name =
+        setup.capture_name.empty() ? directory.filename().string() : setup.capture_name;
+    const fs::path out = directory.parent_path() / (name + ".out");
+    const fs::path err = directory.parent_path() / (name + ".err");
     const int in_fd = input_descriptor(setup.input);
     const pid_t child = fork();
     if (child < 0) {

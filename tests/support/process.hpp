@@ -41,6 +41,9 @@ struct ChildSetup {
     int seconds = kChildSeconds;
     // Set for the child alone, such as an emulator runner's settings.
     std::vector<std::pair<std::string, std::string>> environment;
+    // What the capture files are named by, so that two children of one directory at once keep
+    // theirs apart (empty: the directory's own name).
+    std::string capture_name;
 };
 
 // The user a child runs as when it must not be root, for tests of file modes that root

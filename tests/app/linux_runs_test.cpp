@@ -1,0 +1,285 @@
+// Runs that meet another process or another view of their folder on Linux: a second run in the
+// same folder, a bitmap rewritten in place while a run reads it, and the folder seen through a
+// second mount. Each makes its overlap certain, by holding a lock itself or by slowing the
+// program down with strace's fault injection at a known call, rather than hoping for one.
+#include "support/bitmap_builder.hpp"
+#include "support/console_texts.hpp"
+#include "support/e2e_harness.hpp"
+#include "support/process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace bitloom::test::e2e {
+namespace {
+
+const std::string kShip = sprite_bitmap({{0x3C}, {0x42}, {0x81}, {0x00}});
+const std::string kShipListing =
+    "\t.db %11000011\r\n\t.db %10111101\r\n\t.db %01111110\r\n\t.db %11111111\r\n";
+// As long as the ship, two rows shorter, with two rows' worth of bytes after its rows.
+const std::string kRock = sprite_bitmap({{0x18}, {0xFF}}) + std::string(8, '\x5A');
+const std::string kRockListing = "\t.db %11100111\r\n\t.db %00000000\r\n";
+const std::string kOlderScratch = "an older scratch file";
+
+// How long strace holds the program in a call, and how long a test waits for a run to get
+// there; the first is far longer than a run takes, the second far longer than a start.
+constexpr int kDelayMicroseconds = 2000000;
+constexpr auto kLongestStart = std::chrono::seconds(20);
+constexpr int kRunSeconds = 30;
+
+bool runs_here() {
+    return target_system() == kLinux;
+}
+
+std::vector<std::string> command_for(const std::string &argument) {
+    std::vector<std::string> command = target_command();
+    command.push_back(argument);
+    return command;
+}
+
+// The command run under strace, which holds the program in the first call of `call` on the
+// file `name` of its working folder for kDelayMicroseconds after the call is made. The path is
+// made absolute and free of links in the shell, so that strace has nothing to say about it.
+std::vector<std::string> slowed_at_first(const std::string &call, const std::string &name,
+                                         const std::vector<std::string> &command) {
+    std::vector<std::string> slowed{"/bin/sh", "-c",
+                                    "exec strace -o /dev/null -P \"$(pwd -P)/" + name +
+                                        "\" -e trace=" + call + " -e inject=" + call +
+                                        ":delay_exit=" + std::to_string(kDelayMicroseconds) +
+                                        ":when=1 \"$@\"",
+                                    "sh"};
+    slowed.insert(slowed.end(), command.begin(), command.end());
+    return slowed;
+}
+
+// Waits until `path` exists: the slowed run has got that far.
+void wait_for_file(const fs::path &path) {
+    const auto deadline = std::chrono::steady_clock::now() + kLongestStart;
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the first run never made " + path.string());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+ChildSetup named_child(const std::string &name) {
+    ChildSetup child;
+    child.capture_name = name;
+    child.seconds = kRunSeconds;
+    return child;
+}
+
+// An exclusive lock on a file, held as another run would hold it, for as long as this lives.
+class HeldLock {
+  public:
+    explicit HeldLock(const fs::path &path) : descriptor_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        if (descriptor_ < 0 || flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+            throw std::runtime_error("cannot lock " + path.string());
+        }
+    }
+    ~HeldLock() { close(descriptor_); }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+
+  private:
+    int descriptor_;
+};
+
+// A run that finds either of its files held by another refuses at once and touches neither.
+TEST(SecondRunInTheFolder, IsRefusedAtOnceWhileEitherFileIsHeld) {
+    if (!runs_here()) {
+        GTEST_SKIP() << "flock is the Linux hold; the other systems have rows of their own";
+    }
+    for (const char *held : {"sprite.txt", "sprite.tmp"}) {
+        SCOPED_TRACE(held);
+        const ScratchDirectory folder;
+        write_file(folder.path / "ship.bmp", kShip);
+        write_file(folder.path / "sprite.txt", kPriorListing);
+        write_file(folder.path / "sprite.tmp", kOlderScratch);
+        const HeldLock lock(folder.path / held);
+        ChildSetup child;
+        child.seconds = 5;
+        const ProcessResult result = run_process(folder.path, command_for("ship.bmp"), child);
+        EXPECT_EQ(result.exit_code, 1) << "-1: the run waited";
+        EXPECT_EQ(result.out, kBanner + std::string(kErrorOpening));
+        EXPECT_EQ(read_file(folder.path / "sprite.txt"), kPriorListing);
+        EXPECT_EQ(read_file(folder.path / "sprite.tmp"), kOlderScratch);
+    }
+}
+
+// Two real runs: the first is held in its first write of the scratch copy, well after it took
+// its files, and the second, started then, is refused; the first then lists its own sprite.
+TEST(SecondRunInTheFolder, IsRefusedWhileTheFirstIsCopying) {
+    if (!runs_here()) {
+        GTEST_SKIP() << "strace's fault injection is a Linux tool";
+    }
+    const ScratchDirectory folder;
+    write_file(folder.path / "ship.bmp", kShip);
+    write_file(folder.path / "rock.bmp", kRock);
+    auto first = std::async(std::launch::async, [&folder] {
+        return run_process(folder.path,
+                           slowed_at_first("write", "sprite.tmp", command_for("ship.bmp")),
+                           named_child(folder.path.filename().string() + "-first"));
+    });
+    wait_for_file(folder.path / "sprite.tmp");
+    const ProcessResult second =
+        run_process(folder.path, command_for("rock.bmp"),
+                    named_child(folder.path.filename().string() + "-second"));
+    const ProcessResult first_result = first.get();
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_EQ(second.out, kBanner + std::string(kErrorOpening));
+    EXPECT_EQ(first_result.exit_code, 0);
+    EXPECT_EQ(first_result.out, kBanner + std::string(kSuccess));
+    EXPECT_EQ(read_file(folder.path / "sprite.txt"), kShipListing);
+    EXPECT_EQ(read_file(folder.path / "sprite.tmp"), reference_reversal(kShip));
+}
+
+// The bitmap is rewritten in place, to the same length and another height, while the run is
+// held in its first read of it, the header's: the copy reads the new bytes, and the listing
+// is the new sprite's, never the old header's count of the new bytes.
+TEST(BitmapRewrittenDuringARun, IsListedAsTheCopyReadIt) {
+    if (!runs_here()) {
+        GTEST_SKIP() << "strace's fault injection is a Linux tool";
+    }
+    ASSERT_EQ(kShip.size(), kRock.size());
+    const ScratchDirectory folder;
+    write_file(folder.path / "in.bmp", kShip);
+    auto run = std::async(std::launch::async, [&folder] {
+        return run_process(folder.path, slowed_at_first("read", "in.bmp", command_for("in.bmp")),
+                           named_child(folder.path.filename().string() + "-run"));
+    });
+    // The listing is emptied just before the header is read; the rewrite comes well inside the
+    // time the read is held.
+    wait_for_file(folder.path / "sprite.txt");
+    std::this_thread::sleep_for(std::chrono::microseconds(kDelayMicroseconds / 4));
+    const int descriptor = open((folder.path / "in.bmp").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(pwrite(descriptor, kRock.data(), kRock.size(), 0),
+              static_cast<ssize_t>(kRock.size()));
+    close(descriptor);
+    const ProcessResult result = run.get();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(read_file(folder.path / "sprite.txt"), kRockListing);
+    EXPECT_EQ(read_file(folder.path / "sprite.tmp"), reference_reversal(kRock));
+}
+
+// A second view of the folder L, at F: bindfs, or overlayfs with L as its lower layer, each
+// showing L's files with their inode numbers on another device. The run is made in L, in a
+// mount namespace of its own.
+enum class View { bindfs, overlay };
+
+struct MountCase {
+    const char *name;
+    View view;
+    // Shell words run in L once F is mounted: the program is "$@".
+    const char *run;
+    std::string listing_before;
+    std::string console;
+    int exit_code;
+    // What L's sprite.txt holds afterwards, and whether that is where the console went. Its
+    // sprite.tmp keeps what it held unless the run converts.
+    std::string listing_after;
+    bool console_in_listing = false;
+    std::string scratch_before = kOlderScratch;
+};
+
+const MountCase kMountCases[] = {
+    // The user's bitmap is named sprite.txt and reached through F: the run would empty it.
+    {"BitmapIsTheListingThroughBindfs", View::bindfs, "\"$@\" ../F/sprite.txt", kShip,
+     kErrorOpening, 1, kShip},
+    {"BitmapIsTheScratchFileThroughBindfs", View::bindfs, "\"$@\" ../F/sprite.tmp", kPriorListing,
+     kErrorOpening, 1, kPriorListing, false, kShip},
+    {"BitmapIsTheListingThroughOverlayfs", View::overlay, "\"$@\" ../F/sprite.txt", kShip,
+     kErrorOpening, 1, kShip},
+    // The console, redirected into sprite.txt through F, would take the listing's place.
+    {"ConsoleIntoTheListingThroughBindfs", View::bindfs, "\"$@\" ../ship.bmp > ../F/sprite.txt",
+     kPriorListing, kErrorOpening, 1, kBanner + std::string(kErrorOpening), true},
+    // Written through the overlay, F's sprite.txt is a copy in the upper layer: another file
+    // that keeps the inode number of L's, on another device. It converts.
+    {"AnotherFileWithTheListingsInodeNumber", View::overlay,
+     "cp ../ship.bmp ../F/sprite.txt && \"$@\" ../F/sprite.txt", kPriorListing, kSuccess, 0,
+     kShipListing},
+};
+
+void PrintTo(const MountCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+std::string mount_command(View view) {
+    return view == View::bindfs
+               ? "bindfs L F"
+               : "mount -t overlay overlay -o lowerdir=L,upperdir=upper,workdir=work F";
+}
+
+std::string unmount_command(View view) {
+    return view == View::bindfs ? "fusermount -u F" : "umount F";
+}
+
+// Why a second view cannot be made here, or nullptr when it can.
+const char *missing_for(View view) {
+    if (geteuid() != 0) {
+        return "a mount namespace of one's own needs root";
+    }
+    if (system("command -v unshare >/dev/null") != 0) {
+        return "no unshare (util-linux)";
+    }
+    if (view == View::bindfs && system("command -v bindfs >/dev/null") != 0) {
+        return "no bindfs";
+    }
+    return nullptr;
+}
+
+class SecondView : public testing::TestWithParam<MountCase> {};
+
+TEST_P(SecondView, TellsTheOwnFilesFromOthers) {
+    const MountCase &c = GetParam();
+    if (!runs_here()) {
+        GTEST_SKIP() << "bindfs and overlayfs are Linux file systems";
+    }
+    if (const char *missing = missing_for(c.view)) {
+        GTEST_SKIP() << missing;
+    }
+    const ScratchDirectory top;
+    for (const char *sub : {"L", "F", "upper", "work"}) {
+        fs::create_directory(top.path / sub);
+    }
+    write_file(top.path / "ship.bmp", kShip);
+    write_file(top.path / "L" / "sprite.txt", c.listing_before);
+    write_file(top.path / "L" / "sprite.tmp", c.scratch_before);
+    std::vector<std::string> command{"unshare",
+                                     "-m",
+                                     "/bin/bash",
+                                     "-c",
+                                     mount_command(c.view) + " || exit 99; cd L; " + c.run +
+                                         "; code=$?; cd ..; " + unmount_command(c.view) +
+                                         "; exit $code",
+                                     "bash"};
+    const std::vector<std::string> program = target_command();
+    command.insert(command.end(), program.begin(), program.end());
+    ChildSetup child;
+    child.seconds = kRunSeconds;
+    const ProcessResult result = run_process(top.path, command, child);
+    ASSERT_NE(result.exit_code, 99) << "the second view could not be mounted: " << result.err;
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.out, c.console_in_listing ? "" : kBanner + c.console);
+    EXPECT_EQ(read_file(top.path / "L" / "sprite.txt"), c.listing_after);
+    EXPECT_EQ(read_file(top.path / "L" / "sprite.tmp"),
+              c.exit_code == 0 ? reference_reversal(kShip) : c.scratch_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mounts, SecondView, testing::ValuesIn(kMountCases),
+                         [](const testing::TestParamInfo<MountCase> &row) {
+                             return std::string(row.param.name);
+                         });
+
+} // namespace
+} // namespace bitloom::test::e2e
