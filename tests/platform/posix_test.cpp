@@ -89,5 +89,26 @@ TEST_F(HostedPlatform, TellsTheSameFileByTheIdentityOfTheOpenFile) {
               Sameness::different);
 }
 
+// The hold belongs to the open file, not to the process: a second hold, as a second run would
+// take it, is refused, as are two names of one file; the listing is made, never truncated, and
+// a scratch file that is not there is not made.
+TEST_F(HostedPlatform, HoldsTheOwnFilesAgainstASecondHold) {
+    const std::string listing = path_of("sprite.txt");
+    const std::string scratch = path_of("sprite.tmp");
+    ASSERT_TRUE(platform::hold_own_files(listing.c_str(), scratch.c_str()));
+    EXPECT_TRUE(fs::exists(listing));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratch)));
+    EXPECT_FALSE(platform::hold_own_files(listing.c_str(), path_of("other.tmp").c_str()));
+
+    test::write_file(folder.path / "a.txt", "kept");
+    fs::create_hard_link(folder.path / "a.txt", folder.path / "a.tmp");
+    EXPECT_FALSE(platform::hold_own_files(path_of("a.txt").c_str(), path_of("a.tmp").c_str()));
+    EXPECT_EQ(test::read_file(folder.path / "a.txt"), "kept");
+    test::write_file(folder.path / "b.txt", "kept");
+    test::write_file(folder.path / "b.tmp", "kept");
+    EXPECT_TRUE(platform::hold_own_files(path_of("b.txt").c_str(), path_of("b.tmp").c_str()));
+    EXPECT_FALSE(platform::hold_own_files(path_of("c.txt").c_str(), path_of("b.tmp").c_str()));
+}
+
 } // namespace
 } // namespace bitloom
