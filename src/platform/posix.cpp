@@ -64,12 +64,16 @@ Identity identity_of(const struct stat &info) {
 // How many bytes two files are compared by at a time.
 constexpr std::size_t kCompareChunk = 4096;
 
-// Reads up to `size` bytes at `offset`, on until the end or a failure.
-std::size_t read_at(int descriptor, unsigned char *bytes, std::size_t size, off_t offset) {
+// The bytes from `offset` to `offset + size`, read on until the end or a failure: how many.
+struct Span {
+    off_t offset;
+    std::size_t size;
+};
+std::size_t read_span(InputFile file, unsigned char *bytes, Span span) {
     std::size_t done = 0;
-    while (done < size) {
-        const ssize_t count =
-            ::pread(descriptor, bytes + done, size - done, offset + static_cast<off_t>(done));
+    while (done < span.size) {
+        const ssize_t count = ::pread(file.handle, bytes + done, span.size - done,
+                                      span.offset + static_cast<off_t>(done));
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -83,7 +87,7 @@ std::size_t read_at(int descriptor, unsigned char *bytes, std::size_t size, off_
 
 // Whether two open files of `length` bytes hold the same bytes: unknown when either cannot be
 // read whole, as one opened for writing only cannot.
-Sameness same_bytes(int first, int second, off_t length) {
+Sameness same_bytes(InputFile first, InputFile second, off_t length) {
     unsigned char first_bytes[kCompareChunk];
     unsigned char second_bytes[kCompareChunk];
     for (off_t at = 0; at < length;) {
@@ -91,8 +95,8 @@ Sameness same_bytes(int first, int second, off_t length) {
         const std::size_t count = left < static_cast<off_t>(kCompareChunk)
                                       ? static_cast<std::size_t>(left)
                                       : kCompareChunk;
-        if (read_at(first, first_bytes, count, at) != count ||
-            read_at(second, second_bytes, count, at) != count) {
+        if (read_span(first, first_bytes, {at, count}) != count ||
+            read_span(second, second_bytes, {at, count}) != count) {
             return Sameness::unknown;
         }
         if (std::memcmp(first_bytes, second_bytes, count) != 0) {
@@ -121,7 +125,7 @@ Sameness compare(const Identity &known, int first, const Identity &found, int se
     if (first < 0 || second < 0 || !known.regular || !found.regular) {
         return Sameness::unknown;
     }
-    return same_bytes(first, second, known.length);
+    return same_bytes({first}, {second}, known.length);
 }
 
 // A name that does not exist, or leads through something that is no directory, is no file,
