@@ -173,15 +173,21 @@ bool is_zero(const Identity &identity) {
                        [](std::uint32_t word) { return word == 0; });
 }
 
+// A file position as the calls that take one at a time of their own want it.
+OVERLAPPED position_of(std::uint64_t offset) {
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(offset);
+    position.OffsetHigh = static_cast<DWORD>(offset >> kWordBits);
+    return position;
+}
+
 // Reads up to `size` bytes at `offset`, on until the end or a failure.
-DWORD read_at(HANDLE file, unsigned char *bytes, DWORD size, std::uint64_t offset) {
+DWORD read_at(HANDLE file, std::uint64_t offset, unsigned char *bytes, DWORD size) {
     DWORD done = 0;
     while (done < size) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset + done);
-        at.OffsetHigh = static_cast<DWORD>((offset + done) >> kWordBits);
+        OVERLAPPED position = position_of(offset + done);
         DWORD count = 0;
-        if (ReadFile(file, bytes + done, size - done, &count, &at) == 0 || count == 0) {
+        if (ReadFile(file, bytes + done, size - done, &count, &position) == 0 || count == 0) {
             break;
         }
         done += count;
@@ -197,8 +203,8 @@ Sameness same_bytes(HANDLE first, HANDLE second, std::uint64_t length) {
     for (std::uint64_t at = 0; at < length;) {
         const std::uint64_t left = length - at;
         const DWORD count = left < kCompareChunk ? static_cast<DWORD>(left) : kCompareChunk;
-        if (read_at(first, first_bytes, count, at) != count ||
-            read_at(second, second_bytes, count, at) != count) {
+        if (read_at(first, at, first_bytes, count) != count ||
+            read_at(second, at, second_bytes, count) != count) {
             return Sameness::unknown;
         }
         if (std::memcmp(first_bytes, second_bytes, count) != 0) {
@@ -364,11 +370,9 @@ Hold hold(const char *name, DWORD creation, HANDLE &file) {
         file = INVALID_HANDLE_VALUE;
         return Hold::not_held;
     }
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(kHoldOffset);
-    at.OffsetHigh = static_cast<DWORD>(kHoldOffset >> kWordBits);
+    OVERLAPPED position = position_of(kHoldOffset);
     const BOOL locked =
-        LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+        LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &position);
     return locked != 0 ? Hold::held : Hold::refused;
 }
 
