@@ -54,6 +54,11 @@ const Where kProcessorInDosBoxXOnly{kDosBoxX,
 const Where kMemoryOnKernelOnly{kFreeDos, "DOSBox 0.74 starts every .COM with SP = FFFE, "
                                           "whatever memory it gives it"};
 const Where kFileModesOnLinuxOnly{kLinux, "needs Unix file modes"};
+const Where kDanglingLinksUnderWineOnly{
+    kWindows, "wine follows a host link that leads nowhere, and the run's hold creates its target; "
+              "Linux refuses the link itself"};
+const Where kHostAttributesUnderWineOnly{kWindows, "attributes that wine keeps for a host file"};
+const Where kConsoleDevicesOnTheHost{kLinux | kWindows, "/dev/null is a host device"};
 
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
     std::vector<StoredRow> rows;
@@ -159,6 +164,8 @@ const std::vector<std::string> kScratchThroughZ{std::string(kFolder) + "sprite.t
 const std::vector<std::string> kListingThroughOwnLetter{"R:sprite.txt"};
 const std::vector<std::string> kScratchThroughOwnLetter{"S:sprite.tmp"};
 const std::vector<std::string> kInputThroughOwnLetter{"T:in.bmp"};
+// A hard link of the input in the subfolder "sub", through Z:.
+const std::vector<std::string> kLinkInSubfolderThroughZ{std::string(kFolder) + "sub/pic.bmp"};
 // Links whose names Windows would run as programs or scripts.
 const std::vector<std::string> kCmdArgument{"hard.cmd"};
 const std::vector<std::string> kExeArgument{"link.exe"};
@@ -361,6 +368,94 @@ const Case kCases[] = {
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kDriveLettersUnderWineOnly),
+    // wine gives each drive letter a volume serial of its own: a host file reached through
+    // two letters shows one file ID on two volumes, and only the files themselves tell
+    // whether they are one.
+    row("ListingHardLinkedOnAnotherVolume")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kLinkInSubfolderThroughZ)
+        .set_up(kInputLinkedOnDriveU)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kDriveLettersUnderWineOnly),
+    row("ScratchHardLinkedOnAnotherVolume")
+        .input(named("sprite.tmp", kEightRowsBitmap))
+        .arguments(kLinkInSubfolderThroughZ)
+        .set_up(kInputLinkedOnDriveV)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput)
+        .runs_on(kDriveLettersUnderWineOnly),
+    row("ConsoleAppendedToTheScratchFileOnAnotherVolume")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleAppendedToScratchOnDriveW)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kConsole)
+        .runs_on(kDriveLettersUnderWineOnly),
+    // wine does not show a link that leads nowhere: the run's hold creates the missing file
+    // through it, and then sees both names open as one file, before anything is written.
+    row("ListingLinksToAScratchFileNotThereYetUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingLinksToMissingScratch)
+        .fails_with(kErrorOpening)
+        .listing(kAsSetUp)
+        .scratch(kEmpty)
+        .runs_on(kDanglingLinksUnderWineOnly),
+    row("ScratchLinksToAListingNotThereYetUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchLinksToMissingListing)
+        .fails_with(kErrorOpening)
+        .listing(kEmpty)
+        .scratch(kAsSetUp)
+        .runs_on(kDanglingLinksUnderWineOnly),
+    // A read-only, hidden or system own file is not written over, as Windows refuses to create
+    // over one, though wine would.
+    row("ListingHiddenUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingHiddenOnTheHost)
+        .fails_with(kErrorWriting)
+        .listing(kPrior)
+        .scratch(kReversed)
+        .runs_on(kHostAttributesUnderWineOnly),
+    row("ListingSystemUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingSystemOnTheHost)
+        .fails_with(kErrorWriting)
+        .listing(kPrior)
+        .scratch(kReversed)
+        .runs_on(kHostAttributesUnderWineOnly),
+    row("ListingReadOnlyUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingModeReadOnly)
+        .fails_with(kErrorWriting)
+        .listing(kPrior)
+        .scratch(kReversed)
+        .runs_on(kHostAttributesUnderWineOnly),
+    row("ScratchHiddenUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchHiddenOnTheHost)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kPrior)
+        .runs_on(kHostAttributesUnderWineOnly),
+    row("ScratchSystemUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchSystemOnTheHost)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kPrior)
+        .runs_on(kHostAttributesUnderWineOnly),
+    // A console that is a device is no file of the run's, whatever links to it: the run goes
+    // on, and the device is refused as the listing. /dev/null keeps nothing of the console.
+    row("ConsoleIsDevNullWithTheListingLinkedToIt")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleIsNullAndListingLinksToIt)
+        .prints("", 1)
+        .listing(kAsSetUp)
+        .scratch(kReversed)
+        .runs_on(kConsoleDevicesOnTheHost),
     row("ListingHardLinkedAsACmdFile")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kCmdArgument)
