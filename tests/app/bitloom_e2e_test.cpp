@@ -11,7 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
 #include <thread>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bitloom::test::e2e {
 namespace {
@@ -1398,6 +1405,115 @@ TEST(NameThatChanges, BetweenAFileAndAFifoNeverMakesARunWait) {
             EXPECT_EQ(result.out, kBanner + std::string(kErrorOpening)) << "run " << run;
         }
     }
+}
+
+// Under wine: the Windows build's hold-own-files, beside the program, run in a folder, where it
+// takes hold of the folder's own files as a run does and keeps them until its standard input
+// ends, so that a run started meanwhile certainly meets another run that holds them.
+class HoldingRun {
+  public:
+    explicit HoldingRun(const fs::path &folder) {
+        const std::vector<std::string> command = target_command();
+        const std::string emulator = command.front();
+        const std::string helper =
+            (fs::path(command.back()).parent_path() / "hold-own-files.exe").string();
+        int input[2];
+        int output[2];
+        if (pipe(input) != 0 || pipe(output) != 0) {
+            throw std::runtime_error("cannot make the pipes of a holding run");
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0 || chdir(folder.c_str()) != 0) {
+                _exit(127);
+            }
+            close(input[1]);
+            close(output[0]);
+            execlp(emulator.c_str(), emulator.c_str(), helper.c_str(), nullptr);
+            _exit(127);
+        }
+        close(input[0]);
+        close(output[1]);
+        input_ = input[1];
+        output_ = output[0];
+        said_ = first_line();
+    }
+    ~HoldingRun() { release(); }
+    HoldingRun(const HoldingRun &) = delete;
+    HoldingRun &operator=(const HoldingRun &) = delete;
+
+    // What it said once it had tried to take hold: "held", or why not.
+    const std::string &said() const { return said_; }
+
+    // Ends its input and waits for it to end, and let go.
+    void release() {
+        if (child_ <= 0) {
+            return;
+        }
+        close(input_);
+        close(output_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+        int status = 0;
+        while (waitpid(child_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child_, SIGKILL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        child_ = -1;
+    }
+
+  private:
+    static constexpr int kSeconds = 60;
+
+    std::string first_line() {
+        std::string line;
+        pollfd ready{output_, POLLIN, 0};
+        char ch = 0;
+        while (poll(&ready, 1, kSeconds * 1000) == 1 && read(output_, &ch, 1) == 1 && ch != '\n') {
+            if (ch != '\r') {
+                line += ch;
+            }
+        }
+        return line.empty() ? "nothing within " + std::to_string(kSeconds) + " s" : line;
+    }
+
+    pid_t child_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string said_;
+};
+
+// A second run in a folder where another run holds the own files is refused at once: it never
+// waits, and touches neither file. Once the first has ended, the same run converts.
+TEST(TwoRunsAtOnce, TheSecondIsRefusedAtOnceAndTouchesNothing) {
+    if (target_system() != kWindows) {
+        GTEST_SKIP() << "the first run is a Windows program of the build's own, under wine";
+    }
+    const ScratchDirectory folder;
+    const std::string prior_scratch = "an earlier run's scratch file";
+    write_file(folder.path / kInputName, kEightRowsBitmap);
+    write_file(folder.path / "sprite.txt", kPriorListing);
+    write_file(folder.path / "sprite.tmp", prior_scratch);
+    std::vector<std::string> command = target_command();
+    command.emplace_back(kInputName);
+    constexpr int kRunSeconds = 20;
+    ChildSetup child;
+    child.seconds = kRunSeconds;
+    {
+        const HoldingRun first(folder.path);
+        ASSERT_EQ(first.said(), "held");
+        const ProcessResult second = run_process(folder.path, command, child);
+        ASSERT_NE(second.exit_code, -1) << "the second run did not end in " << kRunSeconds << " s";
+        EXPECT_EQ(second.exit_code, 1);
+        EXPECT_EQ(second.out, console_text(kBanner + std::string(kErrorOpening)));
+        EXPECT_EQ(read_file(folder.path / "sprite.txt"), kPriorListing);
+        EXPECT_EQ(read_file(folder.path / "sprite.tmp"), prior_scratch);
+    }
+    const ProcessResult later = run_process(folder.path, command, child);
+    EXPECT_EQ(later.exit_code, 0);
+    EXPECT_EQ(read_file(folder.path / "sprite.txt"), kEightRowsListing);
+    EXPECT_EQ(read_file(folder.path / "sprite.tmp"), reference_reversal(kEightRowsBitmap));
 }
 
 } // namespace
