@@ -5,11 +5,14 @@
 
 #include <windows.h>
 
+// What its input is read by until it ends; the bytes themselves are never looked at.
+constexpr DWORD kInputChunk = 64;
+
 int main() {
     const bool held = bitloom::platform::hold_own_files("sprite.txt", "sprite.tmp");
     bitloom::platform::write_console_line(held ? "held" : "not held");
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    unsigned char unused[64];
+    unsigned char unused[kInputChunk];
     DWORD count = 0;
     do {
         count = 0;
