@@ -266,12 +266,13 @@ Sameness same_contents(HANDLE first, HANDLE second) {
     return same_bytes_of(first, second, length_of(first_info));
 }
 
-// Whether the open files `first` and `second`, of identities `known` and `found`, are one. The
-// file IDs decide on one volume; the volume serials count only where both are known, since a
-// file ID is unique only on its volume. One file ID on two volumes is no proof of two files:
-// wine gives every drive letter a serial of its own, so one host file reached through two
-// letters shows two, and then only the files themselves tell. Identities from different calls,
-// or a file ID of zero, which a file system gives when it has none, tell nothing.
+// Whether the open files `first` and `second`, of identities `known` and `found`, are one. Two
+// file IDs that differ make two files. One file ID makes one file only on one volume, known by
+// its serial; on two volumes it proves nothing either way, since wine gives every drive letter a
+// serial of its own, so that one host file reached through two letters shows two, and a serial
+// of 0 (wine's for a file on a mount of its own, or for a shell's redirection) says nothing of
+// the volume. There only the files themselves tell. Identities from different calls, or a file
+// ID of zero, which a file system gives when it has none, tell nothing.
 Sameness compare(const Identity &known, HANDLE first, const Identity &found, HANDLE second) {
     if (known.method == Method::none || known.method != found.method || is_zero(known) ||
         is_zero(found)) {
@@ -282,9 +283,8 @@ Sameness compare(const Identity &known, HANDLE first, const Identity &found, HAN
             return Sameness::different;
         }
     }
-    const bool volumes_differ =
-        known.volume != 0 && found.volume != 0 && known.volume != found.volume;
-    return volumes_differ ? same_contents(first, second) : Sameness::same;
+    const bool one_volume = known.volume != 0 && known.volume == found.volume;
+    return one_volume ? Sameness::same : same_contents(first, second);
 }
 
 // A name that cannot be opened because nothing of that name exists is another file, unless
