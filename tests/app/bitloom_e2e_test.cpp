@@ -1516,6 +1516,70 @@ TEST(TwoRunsAtOnce, TheSecondIsRefusedAtOnceAndTouchesNothing) {
     EXPECT_EQ(read_file(folder.path / "sprite.tmp"), reference_reversal(kEightRowsBitmap));
 }
 
+// Lays out, in a mount namespace of its own, the folder "own" as a fresh tmpfs holding
+// sprite.txt and sprite.tmp, and its subfolder "sub" as another holding the bitmap pic.bmp
+// and serving as drive X:; each mount's first file gets the same inode number, which wine
+// gives as the file ID. It then runs the program there on X:'s bitmap through Z:, with a wine
+// server of its own, which sees those mounts, and copies what the run left into the folder.
+// Exit code 3: the two files did not get one inode number.
+constexpr char kTwoMountsScript[] = R"sh(set -e
+folder=$1 emulator=$2 program=$3
+letter=${WINEPREFIX:-$HOME/.wine}/dosdevices/x:
+mkdir "$folder/own" "$folder/wine-tmp"
+mount -t tmpfs own "$folder/own"
+cp "$folder/prior-listing" "$folder/own/sprite.txt"
+cp "$folder/prior-scratch" "$folder/own/sprite.tmp"
+mkdir "$folder/own/sub"
+mount -t tmpfs sub "$folder/own/sub"
+cp "$folder/bitmap" "$folder/own/sub/pic.bmp"
+[ "$(stat -c %i "$folder/own/sprite.txt")" = "$(stat -c %i "$folder/own/sub/pic.bmp")" ] ||
+    exit 3
+ln -sfn "$folder/own/sub" "$letter"
+cd "$folder/own"
+set +e
+TMPDIR=$folder/wine-tmp "$emulator" "$program" "Z:$(echo "$folder" | tr / '\\')\\own\\sub\\pic.bmp"
+echo $? > "$folder/exit-code"
+TMPDIR=$folder/wine-tmp wineserver -k
+rm -f "$letter"
+cp sprite.txt sprite.tmp "$folder/"
+)sh";
+
+// Under wine: sprite.txt and the bitmap, two files on two file systems, show one file ID on
+// two volumes; they differ, and the run converts.
+TEST(OneFileIdOnTwoVolumes, TwoFilesThatDifferStillConvert) {
+    if (target_system() != kWindows) {
+        GTEST_SKIP() << "wine's file IDs and drive letters";
+    }
+    const ScratchDirectory folder;
+    const std::vector<std::string> namespace_of_its_own{"unshare", "-m", "--propagation",
+                                                        "private"};
+    std::vector<std::string> probe = namespace_of_its_own;
+    probe.emplace_back("true");
+    if (run_process(folder.path, probe).exit_code != 0) {
+        GTEST_SKIP() << "needs a mount namespace of its own (unshare -m, as root)";
+    }
+    write_file(folder.path / "bitmap", kEightRowsBitmap);
+    write_file(folder.path / "prior-listing", kPriorListing);
+    write_file(folder.path / "prior-scratch", "an earlier run's scratch file");
+    std::vector<std::string> command = namespace_of_its_own;
+    for (const char *word : {"sh", "-c", kTwoMountsScript, "sh"}) {
+        command.emplace_back(word);
+    }
+    command.push_back(folder.path.string());
+    for (const std::string &word : target_command()) {
+        command.push_back(word);
+    }
+    const ProcessResult result = run_process(folder.path, command);
+    if (result.exit_code == 3) {
+        GTEST_SKIP() << "this kernel's tmpfs does not number each mount's inodes from the start";
+    }
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(read_file(folder.path / "exit-code"), "0\n");
+    EXPECT_EQ(result.out, console_text(kBanner + std::string(kSuccess)));
+    EXPECT_EQ(read_file(folder.path / "sprite.txt"), kEightRowsListing);
+    EXPECT_EQ(read_file(folder.path / "sprite.tmp"), reference_reversal(kEightRowsBitmap));
+}
+
 } // namespace
 } // namespace bitloom::test::e2e
 
