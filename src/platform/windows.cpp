@@ -2,13 +2,13 @@
 // its own, nothing is buffered, so a write the system refuses shows in the call that made it
 // (and one it fails to store later, at the close), and a file's identity is its volume serial
 // number and file ID, asked of the open handle, with its length, time and bytes where one file
-// ID shows on two volumes, as wine's drive letters show one host file. A path's drive letter,
-// its extension or the link it passes through say nothing about which file it names.
+// ID shows on two volumes or on one of no known serial, as wine shows a host file. A path's
+// drive letter, its extension or the link it passes through say nothing about which file it
+// names.
 #include "platform.hpp"
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <iterator>
 
 #include <windows.h>
@@ -33,8 +33,8 @@ constexpr DWORD kLargestTransfer = 1U << 30U;
 // How many bytes two files are compared by at a time.
 constexpr DWORD kCompareChunk = 4096;
 // What a file is never written over with: Windows refuses to create over a hidden or a system
-// file and to open a read-only one for writing, but wine, and an administrator's rights on a
-// read-only file, let all three through.
+// file and to open a read-only one for writing, but wine creates over all three (over a
+// read-only one where it runs as root).
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 // The one byte a run locks in each of its own files to hold it: far beyond the end of any
@@ -250,9 +250,9 @@ bool disk_file_info(HANDLE file, BY_HANDLE_FILE_INFORMATION &info) {
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Whether two open files that have one file ID on two volumes are one file: a length or a
-// last-write time that differs makes two, and failing that their bytes decide. Files that agree
-// in every byte, or cannot be looked at or read to tell, are taken as one.
+// Whether two open files that have one file ID, but not on one known volume, are one file: a
+// length or a last-write time that differs makes two, and failing that their bytes decide.
+// Files that agree in every byte, or cannot be looked at or read to tell, are taken as one.
 Sameness same_contents(HANDLE first, HANDLE second) {
     BY_HANDLE_FILE_INFORMATION first_info{};
     BY_HANDLE_FILE_INFORMATION second_info{};
@@ -321,9 +321,10 @@ Sameness compare_open(HANDLE first, HANDLE second) {
 // What became of one own file's hold.
 enum class Hold { held, not_held, refused };
 
-// The errors of an open that say this run cannot use the file at all, so that it needs no
-// hold: it is a folder, one this run may not open or that is not there to hold. Any other (a
-// table full, no memory) leaves the run unable to tell.
+// The errors of an open that say this run could not use the file at all, so that it needs no
+// hold and the run fails at its own step: a folder, a file it may not open or that another
+// program keeps to itself, one that is not there, or a name that cannot be made. Any other (no
+// handle free, no memory) leaves the run unable to tell.
 bool is_unusable(DWORD error) {
     switch (error) {
     case ERROR_ACCESS_DENIED:
@@ -492,7 +493,8 @@ Sameness same_own_files(const char *first, const char *second) {
 }
 
 // The hold's handles are never closed: the system closes them, and lets go of the locks, when
-// the process ends.
+// the process ends. Where both names are one file, the second lock meets the first; where a
+// file system's locks do not show that, the handles' identities do.
 bool hold_own_files(const char *listing, const char *scratch) {
     HANDLE listing_file = INVALID_HANDLE_VALUE;
     HANDLE scratch_file = INVALID_HANDLE_VALUE;
