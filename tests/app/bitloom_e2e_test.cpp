@@ -11,7 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
 #include <thread>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bitloom::test::e2e {
 namespace {
@@ -56,6 +63,11 @@ const Where kMemoryOnKernelOnly{kFreeDos, "DOSBox 0.74 starts every .COM with SP
 const Where kFileModesOnLinuxOnly{kLinux, "needs Unix file modes"};
 const Where kStraceOnLinuxOnly{kLinux, "strace's fault injection is a Linux tool"};
 const Where kConsolePipeOnLinuxOnly{kLinux, "/proc/self/fd/1 and a shell pipe are Linux's"};
+const Where kDanglingLinksUnderWineOnly{
+    kWindows, "wine follows a host link that leads nowhere, and the run's hold creates its target; "
+              "Linux refuses the link itself"};
+const Where kHostAttributesUnderWineOnly{kWindows, "attributes that wine keeps for a host file"};
+const Where kConsoleDevicesOnTheHost{kLinux | kWindows, "/dev/null is a host device"};
 
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
     std::vector<StoredRow> rows;
@@ -161,6 +173,8 @@ const std::vector<std::string> kScratchThroughZ{std::string(kFolder) + "sprite.t
 const std::vector<std::string> kListingThroughOwnLetter{"R:sprite.txt"};
 const std::vector<std::string> kScratchThroughOwnLetter{"S:sprite.tmp"};
 const std::vector<std::string> kInputThroughOwnLetter{"T:in.bmp"};
+// A hard link of the input in the subfolder "sub", through Z:.
+const std::vector<std::string> kLinkInSubfolderThroughZ{std::string(kFolder) + "sub/pic.bmp"};
 // Links whose names Windows would run as programs or scripts.
 const std::vector<std::string> kCmdArgument{"hard.cmd"};
 const std::vector<std::string> kExeArgument{"link.exe"};
@@ -372,6 +386,94 @@ const Case kCases[] = {
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kDriveLettersUnderWineOnly),
+    // wine gives each drive letter a volume serial of its own: a host file reached through
+    // two letters shows one file ID on two volumes, and only the files themselves tell
+    // whether they are one.
+    row("ListingHardLinkedOnAnotherVolume")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kLinkInSubfolderThroughZ)
+        .set_up(kInputLinkedOnDriveU)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kDriveLettersUnderWineOnly),
+    row("ScratchHardLinkedOnAnotherVolume")
+        .input(named("sprite.tmp", kEightRowsBitmap))
+        .arguments(kLinkInSubfolderThroughZ)
+        .set_up(kInputLinkedOnDriveV)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput)
+        .runs_on(kDriveLettersUnderWineOnly),
+    row("ConsoleAppendedToTheScratchFileOnAnotherVolume")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleAppendedToScratchOnDriveW)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kConsole)
+        .runs_on(kDriveLettersUnderWineOnly),
+    // wine does not show a link that leads nowhere: the run's hold creates the missing file
+    // through it, and then sees both names open as one file, before anything is written.
+    row("ListingLinksToAScratchFileNotThereYetUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingLinksToMissingScratch)
+        .fails_with(kErrorOpening)
+        .listing(kAsSetUp)
+        .scratch(kEmpty)
+        .runs_on(kDanglingLinksUnderWineOnly),
+    row("ScratchLinksToAListingNotThereYetUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchLinksToMissingListing)
+        .fails_with(kErrorOpening)
+        .listing(kEmpty)
+        .scratch(kAsSetUp)
+        .runs_on(kDanglingLinksUnderWineOnly),
+    // A read-only, hidden or system own file is not written over, as Windows refuses to create
+    // over one, though wine would.
+    row("ListingHiddenUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingHiddenOnTheHost)
+        .fails_with(kErrorWriting)
+        .listing(kPrior)
+        .scratch(kReversed)
+        .runs_on(kHostAttributesUnderWineOnly),
+    row("ListingSystemUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingSystemOnTheHost)
+        .fails_with(kErrorWriting)
+        .listing(kPrior)
+        .scratch(kReversed)
+        .runs_on(kHostAttributesUnderWineOnly),
+    row("ListingReadOnlyUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingModeReadOnly)
+        .fails_with(kErrorWriting)
+        .listing(kPrior)
+        .scratch(kReversed)
+        .runs_on(kHostAttributesUnderWineOnly),
+    row("ScratchHiddenUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchHiddenOnTheHost)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kPrior)
+        .runs_on(kHostAttributesUnderWineOnly),
+    row("ScratchSystemUnderWine")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchSystemOnTheHost)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kPrior)
+        .runs_on(kHostAttributesUnderWineOnly),
+    // A console that is a device is no file of the run's, whatever links to it: the run goes
+    // on, and the device is refused as the listing. /dev/null keeps nothing of the console.
+    row("ConsoleIsDevNullWithTheListingLinkedToIt")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleIsNullAndListingLinksToIt)
+        .prints("", 1)
+        .listing(kAsSetUp)
+        .scratch(kReversed)
+        .runs_on(kConsoleDevicesOnTheHost),
     row("ListingHardLinkedAsACmdFile")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kCmdArgument)
@@ -1349,6 +1451,179 @@ TEST(NameThatChanges, BetweenAFileAndAFifoNeverMakesARunWait) {
             EXPECT_EQ(result.out, kBanner + std::string(kErrorOpening)) << "run " << run;
         }
     }
+}
+
+// Under wine: the Windows build's hold-own-files, beside the program, run in a folder, where it
+// takes hold of the folder's own files as a run does and keeps them until its standard input
+// ends, so that a run started meanwhile certainly meets another run that holds them.
+class HoldingRun {
+  public:
+    explicit HoldingRun(const fs::path &folder) {
+        const std::vector<std::string> command = target_command();
+        const std::string emulator = command.front();
+        const std::string helper =
+            (fs::path(command.back()).parent_path() / "hold-own-files.exe").string();
+        int input[2];
+        int output[2];
+        if (pipe(input) != 0 || pipe(output) != 0) {
+            throw std::runtime_error("cannot make the pipes of a holding run");
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0 || chdir(folder.c_str()) != 0) {
+                _exit(127);
+            }
+            close(input[1]);
+            close(output[0]);
+            execlp(emulator.c_str(), emulator.c_str(), helper.c_str(), nullptr);
+            _exit(127);
+        }
+        close(input[0]);
+        close(output[1]);
+        input_ = input[1];
+        output_ = output[0];
+        said_ = first_line();
+    }
+    ~HoldingRun() { release(); }
+    HoldingRun(const HoldingRun &) = delete;
+    HoldingRun &operator=(const HoldingRun &) = delete;
+
+    // What it said once it had tried to take hold: "held", or why not.
+    const std::string &said() const { return said_; }
+
+    // Ends its input and waits for it to end, and let go.
+    void release() {
+        if (child_ <= 0) {
+            return;
+        }
+        close(input_);
+        close(output_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+        int status = 0;
+        while (waitpid(child_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child_, SIGKILL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        child_ = -1;
+    }
+
+  private:
+    static constexpr int kSeconds = 60;
+
+    std::string first_line() {
+        std::string line;
+        pollfd ready{output_, POLLIN, 0};
+        char ch = 0;
+        while (poll(&ready, 1, kSeconds * 1000) == 1 && read(output_, &ch, 1) == 1 && ch != '\n') {
+            if (ch != '\r') {
+                line += ch;
+            }
+        }
+        return line.empty() ? "nothing within " + std::to_string(kSeconds) + " s" : line;
+    }
+
+    pid_t child_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string said_;
+};
+
+// A second run in a folder where another run holds the own files is refused at once: it never
+// waits, and touches neither file. Once the first has ended, the same run converts.
+TEST(TwoRunsAtOnce, TheSecondIsRefusedAtOnceAndTouchesNothing) {
+    if (target_system() != kWindows) {
+        GTEST_SKIP() << "the first run is a Windows program of the build's own, under wine";
+    }
+    const ScratchDirectory folder;
+    const std::string prior_scratch = "an earlier run's scratch file";
+    write_file(folder.path / kInputName, kEightRowsBitmap);
+    write_file(folder.path / "sprite.txt", kPriorListing);
+    write_file(folder.path / "sprite.tmp", prior_scratch);
+    std::vector<std::string> command = target_command();
+    command.emplace_back(kInputName);
+    constexpr int kRunSeconds = 20;
+    ChildSetup child;
+    child.seconds = kRunSeconds;
+    {
+        const HoldingRun first(folder.path);
+        ASSERT_EQ(first.said(), "held");
+        const ProcessResult second = run_process(folder.path, command, child);
+        ASSERT_NE(second.exit_code, -1) << "the second run did not end in " << kRunSeconds << " s";
+        EXPECT_EQ(second.exit_code, 1);
+        EXPECT_EQ(second.out, console_text(kBanner + std::string(kErrorOpening)));
+        EXPECT_EQ(read_file(folder.path / "sprite.txt"), kPriorListing);
+        EXPECT_EQ(read_file(folder.path / "sprite.tmp"), prior_scratch);
+    }
+    const ProcessResult later = run_process(folder.path, command, child);
+    EXPECT_EQ(later.exit_code, 0);
+    EXPECT_EQ(read_file(folder.path / "sprite.txt"), kEightRowsListing);
+    EXPECT_EQ(read_file(folder.path / "sprite.tmp"), reference_reversal(kEightRowsBitmap));
+}
+
+// Lays out, in a mount namespace of its own, the folder "own" as a fresh tmpfs holding
+// sprite.txt and sprite.tmp, and its subfolder "sub" as another holding the bitmap pic.bmp
+// and serving as drive X:; each mount's first file gets the same inode number, which wine
+// gives as the file ID. It then runs the program there on X:'s bitmap through Z:, with a wine
+// server of its own, which sees those mounts, and copies what the run left into the folder.
+// Exit code 3: the two files did not get one inode number.
+constexpr char kTwoMountsScript[] = R"sh(set -e
+folder=$1 emulator=$2 program=$3
+letter=${WINEPREFIX:-$HOME/.wine}/dosdevices/x:
+mkdir "$folder/own" "$folder/wine-tmp"
+mount -t tmpfs own "$folder/own"
+cp "$folder/prior-listing" "$folder/own/sprite.txt"
+cp "$folder/prior-scratch" "$folder/own/sprite.tmp"
+mkdir "$folder/own/sub"
+mount -t tmpfs sub "$folder/own/sub"
+cp "$folder/bitmap" "$folder/own/sub/pic.bmp"
+[ "$(stat -c %i "$folder/own/sprite.txt")" = "$(stat -c %i "$folder/own/sub/pic.bmp")" ] ||
+    exit 3
+ln -sfn "$folder/own/sub" "$letter"
+cd "$folder/own"
+set +e
+TMPDIR=$folder/wine-tmp "$emulator" "$program" "Z:$(echo "$folder" | tr / '\\')\\own\\sub\\pic.bmp"
+echo $? > "$folder/exit-code"
+TMPDIR=$folder/wine-tmp wineserver -k
+rm -f "$letter"
+cp sprite.txt sprite.tmp "$folder/"
+)sh";
+
+// Under wine: sprite.txt and the bitmap, two files on two file systems, show one file ID on
+// two volumes; they differ, and the run converts.
+TEST(OneFileIdOnTwoVolumes, TwoFilesThatDifferStillConvert) {
+    if (target_system() != kWindows) {
+        GTEST_SKIP() << "wine's file IDs and drive letters";
+    }
+    const ScratchDirectory folder;
+    const std::vector<std::string> namespace_of_its_own{"unshare", "-m", "--propagation",
+                                                        "private"};
+    std::vector<std::string> probe = namespace_of_its_own;
+    probe.emplace_back("true");
+    if (run_process(folder.path, probe).exit_code != 0) {
+        GTEST_SKIP() << "needs a mount namespace of its own (unshare -m, as root)";
+    }
+    write_file(folder.path / "bitmap", kEightRowsBitmap);
+    write_file(folder.path / "prior-listing", kPriorListing);
+    write_file(folder.path / "prior-scratch", "an earlier run's scratch file");
+    std::vector<std::string> command = namespace_of_its_own;
+    for (const char *word : {"sh", "-c", kTwoMountsScript, "sh"}) {
+        command.emplace_back(word);
+    }
+    command.push_back(folder.path.string());
+    for (const std::string &word : target_command()) {
+        command.push_back(word);
+    }
+    const ProcessResult result = run_process(folder.path, command);
+    if (result.exit_code == 3) {
+        GTEST_SKIP() << "this kernel's tmpfs does not number each mount's inodes from the start";
+    }
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(read_file(folder.path / "exit-code"), "0\n");
+    EXPECT_EQ(result.out, console_text(kBanner + std::string(kSuccess)));
+    EXPECT_EQ(read_file(folder.path / "sprite.txt"), kEightRowsListing);
+    EXPECT_EQ(read_file(folder.path / "sprite.tmp"), reference_reversal(kEightRowsBitmap));
 }
 
 } // namespace

@@ -104,17 +104,6 @@ std::set<std::string> names_in(const fs::path &folder) {
     return names;
 }
 
-std::string console_text(const std::string &lines) {
-    if (!target().console_crlf()) {
-        return lines;
-    }
-    std::string text;
-    for (char ch : lines) {
-        text += ch == '\n' ? "\r\n" : std::string(1, ch);
-    }
-    return text;
-}
-
 // The wine prefix's link for the drive letter `letter` starts with.
 fs::path drive_letter_link(const std::string &letter) {
     const char *prefix = std::getenv("WINEPREFIX");
@@ -124,15 +113,40 @@ fs::path drive_letter_link(const std::string &letter) {
     return prefix_folder / "dosdevices" / (std::string(1, lower) + ":");
 }
 
+// A host path as a Windows program under wine names it, through drive Z:.
+std::string windows_path(const std::string &host_path) {
+    std::string path = "Z:" + host_path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 // An argument as the program gets it: kFolder stands for the folder's absolute Windows path
 // through drive Z:.
 std::string argument_for(const std::string &argument, const fs::path &folder) {
     if (argument.rfind(kFolder, 0) != 0) {
         return argument;
     }
-    std::string path = "Z:" + folder.string() + "/" + argument.substr(std::strlen(kFolder));
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
+    return windows_path(folder.string() + "/" + argument.substr(std::strlen(kFolder)));
+}
+
+// The command that runs the row: the program with its arguments, or, where wine's cmd
+// redirects the console, cmd given that command line with the redirection.
+std::vector<std::string> command_for(const Case &c, const fs::path &folder) {
+    std::vector<std::string> command = c.setup->wrapper;
+    command.insert(command.end(), target().command.begin(), target().command.end());
+    for (const std::string &argument : c.argv) {
+        command.push_back(argument_for(argument, folder));
+    }
+    if (!c.setup->console_cmd) {
+        return command;
+    }
+    std::string line = windows_path(command[1]);
+    for (std::size_t word = 2; word < command.size(); ++word) {
+        line += " " + command[word];
+    }
+    line += c.setup->console_appends ? " >> " : " > ";
+    line += windows_path((folder / c.setup->console_file).string());
+    return {command[0], "cmd", "/c", line};
 }
 
 // The row's folder before the run: the earlier outputs, then the input, so that an input
@@ -155,7 +169,8 @@ void prepare(const fs::path &folder, const Case &c) {
     if (!setup.letter.empty()) {
         const fs::path link = drive_letter_link(setup.letter);
         fs::remove(link);
-        fs::create_symlink(folder, link);
+        fs::create_symlink(setup.letter_folder.empty() ? folder : folder / setup.letter_folder,
+                           link);
     }
     if (setup.run_unprivileged) {
         hand_over_to_unprivileged(folder);
@@ -190,15 +205,16 @@ ChildSetup child_setup(const fs::path &folder, const Case &c) {
         // A limit on the runner's process would meet the emulator's own files.
         child.file_size_limit = setup.size_limit;
         child.file_size_signal = setup.size_limit_signal;
-        child.console_file = setup.console_file;
+        child.console_file = setup.console_cmd ? "" : setup.console_file;
         child.console_appends = setup.console_appends;
     }
     return child;
 }
 
 // What the program wrote to its console: the capture, or the file it was redirected into,
-// less what that file held before.
-std::string console_of(const fs::path &folder, const Case &c, const ProcessResult &result) {
+// less what that file held before, `before`.
+std::string console_of(const fs::path &folder, const Case &c, const ProcessResult &result,
+                       const std::string &before) {
     const Setup &setup = *c.setup;
     if (setup.console_file.empty()) {
         return result.out;
@@ -206,8 +222,8 @@ std::string console_of(const fs::path &folder, const Case &c, const ProcessResul
     EXPECT_EQ(result.out, "") << "the console was redirected";
     std::string console = read_file(file_in(folder, setup.console_file));
     if (setup.console_appends) {
-        EXPECT_EQ(console.substr(0, std::strlen(kPriorListing)), kPriorListing);
-        console.erase(0, std::strlen(kPriorListing));
+        EXPECT_EQ(console.substr(0, before.size()), before);
+        console.erase(0, before.size());
     }
     return console;
 }
@@ -283,8 +299,14 @@ Setup &Setup::console_into(const char *file, bool appends) {
     return *this;
 }
 
-Setup &Setup::drive_letter(const char *drive) {
+Setup &Setup::console_by_cmd() {
+    console_cmd = true;
+    return *this;
+}
+
+Setup &Setup::drive_letter(const char *drive, const char *subfolder) {
     letter = drive;
+    letter_folder = subfolder;
     return *this;
 }
 
@@ -373,6 +395,17 @@ System target_system() {
     return target().system;
 }
 
+std::string console_text(const std::string &lines) {
+    if (!target().console_crlf()) {
+        return lines;
+    }
+    std::string text;
+    for (char ch : lines) {
+        text += ch == '\n' ? "\r\n" : std::string(1, ch);
+    }
+    return text;
+}
+
 std::vector<std::string> target_command() {
     return target().command;
 }
@@ -386,12 +419,10 @@ void run_case(const Case &c) {
     const ScratchDirectory folder;
     prepare(folder.path, c);
     const std::set<std::string> names_before = names_in(folder.path);
+    const std::string console_before =
+        c.setup->console_appends ? read_file(file_in(folder.path, c.setup->console_file)) : "";
 
-    std::vector<std::string> command = c.setup->wrapper;
-    command.insert(command.end(), target().command.begin(), target().command.end());
-    for (const std::string &argument : c.argv) {
-        command.push_back(argument_for(argument, folder.path));
-    }
+    const std::vector<std::string> command = command_for(c, folder.path);
     const ChildSetup child = child_setup(folder.path, c);
     if (child.unprivileged && !can_run_unprivileged(command.front())) {
         GTEST_SKIP() << "this process is root and cannot run the program as another user";
@@ -405,7 +436,7 @@ void run_case(const Case &c) {
         fs::remove(drive_letter_link(c.setup->letter));
     }
 
-    const std::string console = console_of(folder.path, c, result);
+    const std::string console = console_of(folder.path, c, result, console_before);
     EXPECT_EQ(console, console_text(c.banner ? kBanner + c.console : c.console));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_code, c.exit_code);

@@ -94,8 +94,9 @@ struct Setup {
     Setup &file_size_limit(std::uint64_t bytes, bool keep_signal = false);
     Setup &standard_input(StandardInput::Kind kind);
     Setup &console_into(const char *file, bool appends = false);
-    Setup &drive_letter(const char *letter);
     Setup &runs_under(std::vector<std::string> command);
+    Setup &console_by_cmd();
+    Setup &drive_letter(const char *letter, const char *subfolder = "");
 
     const char *name;
     bool prior_outputs = true; // a listing and a scratch file from an earlier run
@@ -108,8 +109,13 @@ struct Setup {
     StandardInput::Kind input = StandardInput::null_device;
     std::string console_file;
     bool console_appends = false;
-    // Windows: a drive letter of the wine prefix's own, mapped to the folder for the run.
+    // Windows: the console redirected by wine's cmd, which opens the file by its Windows path
+    // through drive Z:, instead of by the host.
+    bool console_cmd = false;
+    // Windows: a drive letter of the wine prefix's own, mapped to the folder, or to a subfolder
+    // of it, for the run.
     std::string letter;
+    std::string letter_folder;
     // Linux: a command the program runs under, its own arguments last (strace, a shell pipe).
     std::vector<std::string> wrapper;
 };
@@ -165,6 +171,9 @@ bool read_options(int argc, char **argv);
 // The system the program runs on, and the command that runs it.
 System target_system();
 std::vector<std::string> target_command();
+
+// Console lines, written with \n, as the program's system ends them.
+std::string console_text(const std::string &lines);
 
 void replace_by_fifo(const fs::path &path);
 

@@ -1,10 +1,12 @@
 #include "e2e_setups.hpp"
 
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace bitloom::test::e2e {
 
@@ -183,6 +185,49 @@ std::vector<std::string> under_strace(const std::string &path, const std::string
             "sh"};
 }
 
+void hard_link_input_into_subfolder(const fs::path &folder, const Case &c) {
+    fs::create_directory(folder / "sub");
+    fs::create_hard_link(folder / c.file.name, folder / "sub" / "pic.bmp");
+}
+
+void hard_link_scratch_into_subfolder(const fs::path &folder, const Case & /*c*/) {
+    fs::create_directory(folder / "sub");
+    fs::create_hard_link(folder / "sprite.tmp", folder / "sub" / "out.txt");
+}
+
+void link_scratch_to_missing_listing(const fs::path &folder, const Case & /*c*/) {
+    fs::remove(folder / "sprite.txt");
+    replace_by_link(folder / "sprite.tmp", "sprite.txt");
+}
+
+// wine keeps the attributes a host file's mode cannot show in this extended attribute, as a
+// number in hexadecimal.
+constexpr char kDosAttributes[] = "user.DOSATTRIB";
+constexpr char kHidden[] = "0x2";
+constexpr char kSystem[] = "0x4";
+
+void give_attribute(const fs::path &path, const char *attribute) {
+    if (setxattr(path.c_str(), kDosAttributes, attribute, std::strlen(attribute), 0) != 0) {
+        throw std::runtime_error("cannot give " + path.string() + " the attribute " + attribute);
+    }
+}
+
+void hide_listing(const fs::path &folder, const Case & /*c*/) {
+    give_attribute(folder / "sprite.txt", kHidden);
+}
+
+void make_listing_a_system_file(const fs::path &folder, const Case & /*c*/) {
+    give_attribute(folder / "sprite.txt", kSystem);
+}
+
+void hide_scratch(const fs::path &folder, const Case & /*c*/) {
+    give_attribute(folder / "sprite.tmp", kHidden);
+}
+
+void make_scratch_a_system_file(const fs::path &folder, const Case & /*c*/) {
+    give_attribute(folder / "sprite.tmp", kSystem);
+}
+
 } // namespace
 
 const Setup kFreshFolder = Setup("FreshFolder").fresh_folder();
@@ -288,6 +333,29 @@ const Setup kDiskWriteProtectedDuringListing =
 const Setup kDosVersion320 = Setup("DosVersion320").dos_variable("BITLOOM_DOS_VERSION", "3 20");
 const Setup kDosVersion330 = Setup("DosVersion330").dos_variable("BITLOOM_DOS_VERSION", "3 30");
 const Setup kDosVersion331 = Setup("DosVersion331").dos_variable("BITLOOM_DOS_VERSION", "3 31");
+const Setup kInputLinkedOnDriveU = Setup("InputLinkedOnDriveU")
+                                       .prepared_by(hard_link_input_into_subfolder)
+                                       .drive_letter("U:", "sub");
+const Setup kInputLinkedOnDriveV = Setup("InputLinkedOnDriveV")
+                                       .prepared_by(hard_link_input_into_subfolder)
+                                       .drive_letter("V:", "sub");
+const Setup kConsoleAppendedToScratchOnDriveW = Setup("ConsoleAppendedToScratchOnDriveW")
+                                                    .prepared_by(hard_link_scratch_into_subfolder)
+                                                    .console_into("sub/out.txt", true)
+                                                    .console_by_cmd()
+                                                    .drive_letter("W:", "sub");
+const Setup kScratchLinksToMissingListing =
+    Setup("ScratchLinksToMissingListing").prepared_by(link_scratch_to_missing_listing);
+const Setup kListingHiddenOnTheHost = Setup("ListingHiddenOnTheHost").prepared_by(hide_listing);
+const Setup kListingSystemOnTheHost =
+    Setup("ListingSystemOnTheHost").prepared_by(make_listing_a_system_file);
+const Setup kScratchHiddenOnTheHost = Setup("ScratchHiddenOnTheHost").prepared_by(hide_scratch);
+const Setup kScratchSystemOnTheHost =
+    Setup("ScratchSystemOnTheHost").prepared_by(make_scratch_a_system_file);
+const Setup kListingModeReadOnly = Setup("ListingModeReadOnly").prepared_by(make_listing_read_only);
+const Setup kConsoleIsNullAndListingLinksToIt = Setup("ConsoleIsNullAndListingLinksToIt")
+                                                    .prepared_by(link_listing_to_null)
+                                                    .console_into("/dev/null");
 
 const Setup kInputReadInterrupted =
     Setup("InputReadInterrupted")

@@ -112,5 +112,24 @@ extern const Setup kRoomForHalfACluster;
 extern const Setup kDosVersion320;
 extern const Setup kDosVersion330;
 extern const Setup kDosVersion331;
+// Windows: the input hard-linked into the subfolder "sub" as pic.bmp, and "sub" also drive U:
+// or V:, so that wine shows the link, reached through Z:, on a volume of its own; sprite.tmp
+// hard-linked there as out.txt, "sub" drive W:, and the console appended to out.txt by wine's
+// cmd.
+extern const Setup kInputLinkedOnDriveU;
+extern const Setup kInputLinkedOnDriveV;
+extern const Setup kConsoleAppendedToScratchOnDriveW;
+// sprite.tmp is a symbolic link to a sprite.txt that does not exist yet.
+extern const Setup kScratchLinksToMissingListing;
+// Windows: sprite.txt or sprite.tmp with the hidden or the system attribute that wine keeps for
+// a host file; sprite.txt of mode 0444, which wine shows as read-only, run as whoever runs the
+// tests (wine run as root would write it).
+extern const Setup kListingHiddenOnTheHost;
+extern const Setup kListingSystemOnTheHost;
+extern const Setup kScratchHiddenOnTheHost;
+extern const Setup kScratchSystemOnTheHost;
+extern const Setup kListingModeReadOnly;
+// The console is /dev/null, and sprite.txt a symbolic link to it.
+extern const Setup kConsoleIsNullAndListingLinksToIt;
 
 } // namespace bitloom::test::e2e
