@@ -960,14 +960,15 @@ const Case kCases[] = {
         .listing(kEmpty)
         .scratch(kPrior)
         .runs_on(kAttributesOnDos),
-    // A hidden sprite.txt is still found as the listing when it is named as the bitmap.
+    // A hidden sprite.txt is still found as the listing when it is named as the bitmap; with no
+    // sprite.tmp beside it, nothing else refuses it.
     row("BitmapIsAHiddenListing")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingArgument)
-        .set_up(kListingHiddenAttribute)
+        .set_up(kHiddenListingAlone)
         .fails_with(kErrorOpening)
         .listing(kInput)
-        .scratch(kPrior)
+        .scratch(kAbsent)
         .runs_on(kAttributesOnDos),
     // DOS counts the room on the disk before it writes either file, in whole clusters, and ends
     // with the message of the step that would not fit: DOSBox 0.74 reports a write into a file

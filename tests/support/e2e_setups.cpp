@@ -299,6 +299,8 @@ const Setup kDosVersion331 = Setup("DosVersion331").dos_variable("BITLOOM_DOS_VE
 
 const Setup kListingSystemAttribute =
     Setup("ListingSystemAttribute").dos_variable("BITLOOM_DOS_SYSTEM", "SPRITE.TXT");
+const Setup kHiddenListingAlone =
+    Setup("HiddenListingAlone").fresh_folder().dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TXT");
 const Setup kScratchReadOnlyAttribute =
     Setup("ScratchReadOnlyAttribute").dos_variable("BITLOOM_DOS_READ_ONLY", "SPRITE.TMP");
 const Setup kScratchHiddenAttribute =

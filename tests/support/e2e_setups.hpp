@@ -105,8 +105,10 @@ extern const Setup kDosVersion320;
 extern const Setup kDosVersion330;
 extern const Setup kDosVersion331;
 
-// DOS only: sprite.txt has the system attribute; sprite.tmp the read-only, hidden or system one.
+// DOS only: sprite.txt has the system attribute, or the hidden one in a folder without
+// sprite.tmp; sprite.tmp the read-only, hidden or system one.
 extern const Setup kListingSystemAttribute;
+extern const Setup kHiddenListingAlone;
 extern const Setup kScratchReadOnlyAttribute;
 extern const Setup kScratchHiddenAttribute;
 extern const Setup kScratchSystemAttribute;
