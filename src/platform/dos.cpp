@@ -240,14 +240,21 @@ bool dos_canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
     return !failed;
 }
 
-// AH=36h: the free clusters of the current drive and the bytes a cluster holds; false when DOS
-// cannot tell, which it says with AX = FFFFh rather than with the carry flag.
-bool dos_free_space(std::uint32_t &free_clusters, std::uint32_t &cluster_bytes) {
+// The free clusters of a drive and the bytes a cluster holds.
+struct FreeSpace {
+    std::uint32_t clusters;
+    std::uint32_t cluster_bytes;
+};
+
+// AH=36h: the free space of the current drive; clusters of no bytes when DOS cannot tell, which
+// it says with AX = FFFFh rather than with the carry flag.
+FreeSpace dos_free_space() {
     Registers registers{kFreeSpace, 0, 0, 0};
     call_dos(registers);
-    free_clusters = registers.bx;
-    cluster_bytes = std::uint32_t{registers.ax} * registers.cx;
-    return registers.ax != kNoFreeSpace && cluster_bytes != 0;
+    if (registers.ax == kNoFreeSpace) {
+        return {0, 0};
+    }
+    return {registers.bx, std::uint32_t{registers.ax} * registers.cx};
 }
 
 // AH=47h: whether the current directory of the current drive is its root, whose name DOS gives
@@ -524,13 +531,14 @@ Sameness console_has_entry_of(const Console &console, const char *name) {
 
 // Whether the file `name` may be the console's file, known by its length and time at the start.
 // By now the banner has been written to the console, and a DOS kernel shows a file's new length
-// in its directory entry only at a close or a commit, DOSBox only once its host file has what
-// DOSBox buffered of small writes, which a seek passes on. So the console's file is committed
-// and sought through first (stamp_of), and on a local drive its own entry then shows it as it
-// is now, banner and all: an entry of another length is another file's, such as a SPRITE.TXT
-// that a failed run left empty. On a network drive the server keeps the entry, which may still
-// show the file as it was at the start; there, and when the commit fails, an entry that agrees
-// with either the start or now in length and time may be the console's.
+// in its directory entry only at a close or a commit; DOSBox, on a host folder, only once the
+// host file has what DOSBox buffered of small writes, which a seek makes it pass on. So the
+// console's file is committed and sought through first (stamp_of), and on a local drive its
+// own entry then shows it as it is now, banner and all: an entry of another length is another
+// file's, such as a SPRITE.TXT that a failed run left empty. On a network drive the server
+// keeps the entry, which may still show the file as it was at the start; there, and when the
+// commit fails, an entry that agrees with either the start or now in length and time may be
+// the console's.
 Sameness console_stamp_against(const Console &console, const char *name) {
     const std::uint32_t(&known)[kConsoleIdentityWords] = console.identity;
     const bool committed = dos_commit(kStandardOutputHandle);
@@ -738,16 +746,15 @@ bool hold_own_files(const char * /*listing*/, const char * /*scratch*/) {
 // directory instead, so the room is counted before either file is written, and never more of
 // it than there is.
 bool has_room_for(PlannedFile first, PlannedFile second) {
-    std::uint32_t free_clusters = 0;
-    std::uint32_t cluster_bytes = 0;
-    if (!dos_free_space(free_clusters, cluster_bytes)) {
+    const FreeSpace space = dos_free_space();
+    if (space.cluster_bytes == 0) {
         return false;
     }
     const std::uint32_t needed =
-        clusters_needed(first, cluster_bytes) + clusters_needed(second, cluster_bytes);
-    const std::uint32_t freed =
-        clusters_freed(first.name, cluster_bytes) + clusters_freed(second.name, cluster_bytes);
-    return needed <= free_clusters + freed;
+        clusters_needed(first, space.cluster_bytes) + clusters_needed(second, space.cluster_bytes);
+    const std::uint32_t freed = clusters_freed(first.name, space.cluster_bytes) +
+                                clusters_freed(second.name, space.cluster_bytes);
+    return needed <= space.clusters + freed;
 }
 
 // Standard output is told by where its directory entry lies, where DOS's System File Table
