@@ -76,11 +76,10 @@ const std::string kEightRowsListing = "\t.db %11000011\r\n\t.db %10111101\r\n\t.
                                       "\t.db %10000000\r\n\t.db %11100111\r\n";
 const std::string kHeader = sprite_bitmap({});
 
-// Bitmaps that need more than one cluster of a FAT floppy (2048 bytes): the scratch copy of
-// the first, and the listing of the second. Each full-disk row leaves its file a cluster to
-// start in and runs it out of room part way, where DOS returns a short count. A write into
-// an empty file on a disk with no free cluster at all is no such test in DOSBox 0.74: it
-// reports a cluster's worth of bytes written and stores none.
+// Bitmaps that need more than one cluster (2048 bytes, a FAT floppy's): the scratch copy of
+// the first, and the listing of the second. On Linux each full-disk row gives its file a
+// cluster's worth of room and runs it out part way; on DOS, which counts the room before
+// writing, neither file is begun.
 const std::string kScratchOverACluster =
     sprite_bitmap(rows_of(std::vector<std::uint8_t>(800, 0x3C)));
 const std::string kListingOverACluster =
