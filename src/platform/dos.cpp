@@ -58,6 +58,9 @@ constexpr std::uint16_t kCanonicalName = 0x6000;
 constexpr std::uint16_t kSetTransferArea = 0x1A00;
 constexpr std::uint16_t kFindFirst = 0x4E00;
 constexpr std::uint16_t kDosVersion = 0x3000;
+constexpr std::uint16_t kFreeSpace = 0x3600;
+constexpr std::uint16_t kCommit = 0x6800;
+constexpr std::uint16_t kCurrentDirectory = 0x4700;
 constexpr std::uint16_t kHandleTableEntry = 0x1220;
 constexpr std::uint16_t kFileTableEntry = 0x1216;
 
@@ -86,13 +89,16 @@ constexpr std::size_t kFoundFileBytes = 43;
 static_assert(offsetof(FoundFile, name) + kFoundNameBytes == kFoundFileBytes,
               "the fields lie where DOS puts them");
 
-// AH=60h fills a buffer of this size.
+// AH=60h fills a buffer of this size, AH=47h one of the other.
 constexpr std::size_t kCanonicalNameSize = 128;
+constexpr std::size_t kDirectoryNameSize = 64;
 // AH=4Eh finds files with these attributes (read-only, hidden, system) and plain ones; never
 // a directory or the volume label.
 constexpr std::uint16_t kAnyFile = 0x0007;
 // AH=3Ch creates a file with these attributes: none.
 constexpr std::uint16_t kNormalFile = 0x0000;
+// What AH=36h gives in AX for a drive it cannot tell the room of.
+constexpr std::uint16_t kNoFreeSpace = 0xFFFF;
 constexpr unsigned kByteBits = 8;
 constexpr unsigned kWordBits = 16;
 
@@ -220,8 +226,8 @@ bool dos_file_time(int handle, std::uint32_t &written) {
     return true;
 }
 
-// AH=60h: the fully qualified, upper-case name of a path, with `.` and `..` resolved. The
-// only call that takes SI and DI, so the only one that binds them.
+// AH=60h: the fully qualified, upper-case name of a path, with `.` and `..` resolved. One of
+// the two calls that take SI, and the only one that takes DI, so it binds them itself.
 bool dos_canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
     std::uint16_t function = kCanonicalName;
     std::uint16_t source = offset_of(path);
@@ -232,6 +238,45 @@ bool dos_canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
                  :
                  : "memory");
     return !failed;
+}
+
+// The free clusters of a drive and the bytes a cluster holds.
+struct FreeSpace {
+    std::uint32_t clusters;
+    std::uint32_t cluster_bytes;
+};
+
+// AH=36h: the free space of the current drive; clusters of no bytes when DOS cannot tell, which
+// it says with AX = FFFFh rather than with the carry flag.
+FreeSpace dos_free_space() {
+    Registers registers{kFreeSpace, 0, 0, 0};
+    call_dos(registers);
+    if (registers.ax == kNoFreeSpace) {
+        return {0, 0};
+    }
+    return {registers.bx, std::uint32_t{registers.ax} * registers.cx};
+}
+
+// AH=47h: whether the current directory of the current drive is its root, whose name DOS gives
+// as an empty one; a failure counts as another directory. Like AH=60h it takes SI, so it binds
+// its registers itself.
+bool dos_in_root_directory() {
+    char name[kDirectoryNameSize];
+    name[0] = 'x';
+    std::uint16_t function = kCurrentDirectory;
+    std::uint16_t target = offset_of(name);
+    bool failed = false;
+    asm volatile("int $0x21"
+                 : "+a"(function), "+S"(target), "=@ccc"(failed), "=m"(name)
+                 : "d"(0)
+                 : "memory");
+    return !failed && name[0] == '\0';
+}
+
+// AH=68h: writes what DOS holds of an open file out to the disk, its directory entry too.
+bool dos_commit(int handle) {
+    Registers registers{kCommit, handle_of(handle), 0, 0};
+    return call_dos(registers);
 }
 
 // AH=1Ah: where AH=4Eh puts what it finds.
@@ -286,6 +331,9 @@ constexpr unsigned kWideSectorMajorVersion = 4;
 // Two files are compared through two buffers of this size on the stack.
 constexpr std::size_t kCompareChunk = 128;
 constexpr std::uint16_t kDirectory = 0x0010;
+// A folder, or a file that is read-only, hidden or system: DOS itself refuses to create over
+// any of these, but some of its file systems (DOSBox's) let the create through.
+constexpr std::uint16_t kNotToCreateOver = 0x0017;
 constexpr int kStandardOutputHandle = 1;
 constexpr char kConsoleLineEnd[] = "\r\n";
 
@@ -302,11 +350,11 @@ enum ConsoleMethod : std::uint32_t {
     kUntold,
     // By the place of its directory entry: drive, sector, entry.
     kByDirectoryEntry,
-    // By its length and time, at start; agreeing ones cannot tell it apart.
+    // By its length and time, at start, and whether it is on a network drive.
     kByStamp,
 };
 enum ConsoleWord : std::size_t { kMethod, kDrive, kSector, kEntry };
-enum ConsoleStampWord : std::size_t { kLength = 1, kWritten };
+enum ConsoleStampWord : std::size_t { kLength = 1, kWritten, kRemote };
 
 // A byte of another segment, read through an ES override; ES is put back after.
 unsigned char far_byte(FarAddress address) {
@@ -364,9 +412,13 @@ std::uint32_t little_endian(const unsigned char *bytes, std::size_t count) {
     return value;
 }
 
-bool is_directory(const char *path) {
+bool has_attribute(const char *path, std::uint16_t wanted) {
     std::uint16_t attributes = 0;
-    return dos_attributes(path, attributes) && (attributes & kDirectory) != 0;
+    return dos_attributes(path, attributes) && (attributes & wanted) != 0;
+}
+
+bool is_directory(const char *path) {
+    return has_attribute(path, kDirectory);
 }
 
 // DOS takes a name with `?` or `*` as a pattern: some of its file systems open the first
@@ -384,6 +436,14 @@ bool has_wildcard(const char *path) {
 bool is_file_handle(int handle) {
     std::uint16_t information = 0;
     return dos_device_information(handle, information) && (information & kCharacterDevice) == 0;
+}
+
+// Whether a file handle is of a file on a network drive; one whose information cannot be had
+// counts as such.
+bool is_remote_file(int handle) {
+    std::uint16_t information = kRemoteFile;
+    dos_device_information(handle, information);
+    return (information & kRemoteFile) != 0;
 }
 
 // The program's own disk transfer area. DOS's default one lies over the command tail in the
@@ -469,16 +529,30 @@ Sameness console_has_entry_of(const Console &console, const char *name) {
                : Sameness::different;
 }
 
-// Whether the file `name`, by its directory entry `found`, may be the console's file, known by
-// its length and time. Standard output may have been written to since the start, and a DOS
-// kernel updates a file's directory entry when the file is closed, where DOSBox does at every
-// write (with the host's time): the console's own entry shows the file as the handle did at
-// the start, or as it does now, and an entry that agrees with neither is another file's.
-Sameness console_stamp_against(const Console &console, const Stamp &found) {
+// Whether the file `name` may be the console's file, known by its length and time at the start.
+// By now the banner has been written to the console, and a DOS kernel shows a file's new length
+// in its directory entry only at a close or a commit; DOSBox, on a host folder, only once the
+// host file has what DOSBox buffered of small writes, which a seek makes it pass on. So the
+// console's file is committed and sought through first (stamp_of), and on a local drive its
+// own entry then shows it as it is now, banner and all: an entry of another length is another
+// file's, such as a SPRITE.TXT that a failed run left empty. On a network drive the server
+// keeps the entry, which may still show the file as it was at the start; there, and when the
+// commit fails, an entry that agrees with either the start or now in length and time may be
+// the console's.
+Sameness console_stamp_against(const Console &console, const char *name) {
     const std::uint32_t(&known)[kConsoleIdentityWords] = console.identity;
+    const bool committed = dos_commit(kStandardOutputHandle);
     Stamp now{};
-    if (!stamp_of(kStandardOutputHandle, now)) {
+    const bool stamped = stamp_of(kStandardOutputHandle, now);
+    Stamp found{};
+    if (!stamp_of(name, found)) {
+        return Sameness::different;
+    }
+    if (!stamped) {
         return Sameness::unknown;
+    }
+    if (committed && known[kRemote] == 0) {
+        return found.length == now.length ? Sameness::unknown : Sameness::different;
     }
     const bool length_agrees = found.length == known[kLength] || found.length == now.length;
     const bool time_agrees = found.written == known[kWritten] || found.written == now.written;
@@ -506,6 +580,40 @@ Sameness same_bytes(InputFile first, InputFile second, std::uint32_t length) {
         left -= static_cast<std::uint32_t>(count);
     }
     return Sameness::same;
+}
+
+std::uint32_t clusters_of(std::uint32_t length, std::uint32_t cluster_bytes) {
+    return (length + cluster_bytes - 1) / cluster_bytes;
+}
+
+// The clusters a file about to be written takes: its bytes, and for a file not there yet one
+// more, for the directory that may have to grow to hold its entry; not in the root directory,
+// which on FAT12 and FAT16 disks, floppies among them, has a size of its own, fixed.
+std::uint32_t clusters_needed(PlannedFile file, std::uint32_t cluster_bytes) {
+    Stamp stamp{};
+    const bool needs_entry = !stamp_of(file.name, stamp) && !dos_in_root_directory();
+    return clusters_of(static_cast<std::uint32_t>(file.length), cluster_bytes) +
+           (needs_entry ? 1 : 0);
+}
+
+// The clusters that creating over the file `name` frees. Only a DOS kernel's own FAT code is
+// known to free them: DOSBox's FAT driver keeps the clusters of a file it truncates, lost, and
+// a network drive's are the server's. So they are counted only for a file whose System File
+// Table entry shows it on a local drive, opened for a moment to find out, and never for one
+// that the create would not go over.
+std::uint32_t clusters_freed(const char *name, std::uint32_t cluster_bytes) {
+    Stamp stamp{};
+    if (!stamp_of(name, stamp) || has_attribute(name, kNotToCreateOver)) {
+        return 0;
+    }
+    const int handle = dos_open(name);
+    if (handle == kNoHandle) {
+        return 0;
+    }
+    std::uint32_t place[kConsoleIdentityWords] = {};
+    const bool local = directory_entry_place(handle, place);
+    dos_close(handle);
+    return local ? clusters_of(stamp.length, cluster_bytes) : 0;
 }
 
 } // namespace
@@ -556,9 +664,10 @@ InputFile open_path_for_reading(const PathChar *path) {
 }
 
 // Over a directory some DOS file systems add a file entry beside it, which corrupts the
-// directory; the attribute test keeps the create from being made at all.
+// directory, and over a read-only, hidden or system file they create as over any other; the
+// attribute test keeps such a create from being made at all, on every DOS.
 OutputFile create_for_writing(const char *name) {
-    if (is_directory(name)) {
+    if (has_attribute(name, kNotToCreateOver)) {
         return {kNoHandle};
     }
     return {dos_create(name)};
@@ -632,9 +741,20 @@ bool hold_own_files(const char * /*listing*/, const char * /*scratch*/) {
     return true;
 }
 
-// PLACEHOLDER: counted with AH=36h next.
-bool has_room_for(PlannedFile /*first*/, PlannedFile /*second*/) {
-    return true;
+// Every file is counted in whole clusters. A write into a file that got no cluster, on a disk
+// with none free, is reported as done by DOSBox's FAT driver, which writes its bytes over the
+// directory instead, so the room is counted before either file is written, and never more of
+// it than there is.
+bool has_room_for(PlannedFile first, PlannedFile second) {
+    const FreeSpace space = dos_free_space();
+    if (space.cluster_bytes == 0) {
+        return false;
+    }
+    const std::uint32_t needed =
+        clusters_needed(first, space.cluster_bytes) + clusters_needed(second, space.cluster_bytes);
+    const std::uint32_t freed = clusters_freed(first.name, space.cluster_bytes) +
+                                clusters_freed(second.name, space.cluster_bytes);
+    return needed <= space.clusters + freed;
 }
 
 // Standard output is told by where its directory entry lies, where DOS's System File Table
@@ -652,22 +772,25 @@ Console console_at_start() {
     console.identity[kMethod] = kByStamp;
     console.identity[kLength] = stamp.length;
     console.identity[kWritten] = stamp.written;
+    console.identity[kRemote] = is_remote_file(kStandardOutputHandle) ? 1 : 0;
     return console;
 }
 
+// A file that is not there is not the console's; by stamp that is asked only once the console's
+// file has been written out.
 Sameness console_is(const Console &console, const char *name) {
-    Stamp found{};
-    if (!console.is_file || !stamp_of(name, found)) {
+    if (!console.is_file) {
         return Sameness::different;
     }
-    switch (console.identity[kMethod]) {
-    case kByDirectoryEntry:
-        return console_has_entry_of(console, name);
-    case kByStamp:
-        return console_stamp_against(console, found);
-    default:
-        return Sameness::unknown;
+    if (console.identity[kMethod] == kByStamp) {
+        return console_stamp_against(console, name);
     }
+    Stamp found{};
+    if (!stamp_of(name, found)) {
+        return Sameness::different;
+    }
+    return console.identity[kMethod] == kByDirectoryEntry ? console_has_entry_of(console, name)
+                                                          : Sameness::unknown;
 }
 
 bool close_file(InputFile file) {

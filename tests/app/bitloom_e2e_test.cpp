@@ -25,11 +25,13 @@ namespace {
 
 // Where a row runs, and why not elsewhere.
 const Where kEverywhere{kLinux | kWindows | kDos, ""};
+const Where kEverywhereAndInDosBoxX{kLinux | kWindows | kDos | kDosBoxX, ""};
 const Where kNoHostDevicesOnDos{kLinux | kWindows,
                                 "/dev/full is a host device; the DOS rows fill a FAT image"};
-const Where kRoomNotUnderWine{kLinux | kDos,
-                              "the room is a file-size limit on Linux, which wine's own files "
-                              "would run into, and a FAT image on DOS"};
+// On DOS the room is counted before either file is written, so that no file runs out of it
+// part way; the DOS rows for a full disk follow the attribute rows.
+const Where kRoomOnLinuxOnly{kLinux, "the room is a file-size limit on Linux, which wine's own "
+                                     "files would run into; DOS counts it before writing"};
 const Where kFifosOnLinuxOnly{kLinux, "FIFOs are Unix files; Windows has none"};
 const Where kHostFifos{kLinux | kWindows, "FIFOs of the host; DOS file systems have none"};
 const Where kDriveLettersUnderWineOnly{kWindows, "a drive letter of the wine prefix's own"};
@@ -48,12 +50,17 @@ const Where kSecondLetterInDosBoxOnly{kDosBox,
 const Where kNoLinksOnDos{kLinux | kWindows, "DOS file systems have no links"};
 const Where kStdinOnLinuxOnly{kLinux, "/dev/stdin is a Linux path"};
 const Where kTabsOnDosOnly{kDos, "only a DOS command tail is split into words by the program"};
-const Where kKernelOnly{kFreeDos, "DOSBox 0.74 creates over a read-only file, cannot "
-                                  "write-protect a mount and never raises a critical error"};
-const Where kHiddenOnKernelOnly{kFreeDos, "only the FreeDOS runner sets a hidden attribute"};
-const Where kFullDiskOnKernelOnly{kFreeDos,
-                                  "DOSBox 0.74 reports a write into an empty file on a FAT image "
-                                  "with no free cluster as done, and damages the image"};
+const Where kKernelOnly{
+    kFreeDos, "DOSBox 0.74 cannot write-protect a mount and never raises a critical error"};
+const Where kAttributesOnDos{kDos | kDosBoxX, "DOS file attributes, set by the DOS runners"};
+const Where kFullImageOnDos{kDos, "a FAT image filled up; DOSBox-X's runner has none"};
+const Where kFreedClustersOnKernelOnly{
+    kFreeDos, "a DOS kernel frees the clusters of a file it truncates; DOSBox 0.74 keeps them"};
+const Where kKeptClustersInDosBoxOnly{kDosBox,
+                                      "DOSBox 0.74 keeps the clusters of a file it truncates"};
+const Where kConsolesOnDos{kDos | kDosBoxX, "a DOS runner runs the program twice in a session"};
+const Where kImageInDosBoxOnly{kDosBox, "only DOSBox's runner has both a folder and a FAT image"};
+const Where kDos4OnKernelOnly{kFreeDos, "FreeDOS reports the version that CONFIG.SYS sets"};
 const Where kDosBoxVersionOnly{kDosBox, "DOSBox's VER SET makes it report another DOS version"};
 const Where kDosOnly{kDos, "a DOS program's start-up"};
 const Where kProcessorInDosBoxXOnly{kDosBoxX,
@@ -83,11 +90,10 @@ const std::string kEightRowsListing = "\t.db %11000011\r\n\t.db %10111101\r\n\t.
                                       "\t.db %10000000\r\n\t.db %11100111\r\n";
 const std::string kHeader = sprite_bitmap({});
 
-// Bitmaps that need more than one cluster of a FAT floppy (2048 bytes): the scratch copy of
-// the first, and the listing of the second. Each full-disk row leaves its file a cluster to
-// start in and runs it out of room part way, where DOS returns a short count. A write into
-// an empty file on a disk with no free cluster at all is no such test in DOSBox 0.74: it
-// reports a cluster's worth of bytes written and stores none.
+// Bitmaps that need more than one cluster (2048 bytes, a FAT floppy's): the scratch copy of
+// the first, and the listing of the second. On Linux each full-disk row gives its file a
+// cluster's worth of room and runs it out part way; on DOS, which counts the room before
+// writing, neither file is begun.
 const std::string kScratchOverACluster =
     sprite_bitmap(rows_of(std::vector<std::uint8_t>(800, 0x3C)));
 const std::string kListingOverACluster =
@@ -506,25 +512,89 @@ const Case kCases[] = {
         .set_up(kConsoleIntoListing)
         .fails_with(kErrorOpening)
         .listing(kConsole)
-        .scratch(kPrior),
+        .scratch(kPrior)
+        .runs_on(kEverywhereAndInDosBoxX),
     row("ConsoleAppendedToTheListing")
         .input(raw(kEightRowsBitmap))
         .set_up(kConsoleAppendedToListing)
         .fails_with(kErrorOpening)
         .listing(kConsole)
-        .scratch(kPrior),
+        .scratch(kPrior)
+        .runs_on(kEverywhereAndInDosBoxX),
     row("ConsoleIntoTheScratchFile")
         .input(raw(kEightRowsBitmap))
         .set_up(kConsoleIntoScratch)
         .fails_with(kErrorOpening)
         .listing(kPrior)
-        .scratch(kConsole),
+        .scratch(kConsole)
+        .runs_on(kEverywhereAndInDosBoxX),
     row("ConsoleIntoAnotherFile")
         .input(raw(kEightRowsBitmap))
         .set_up(kConsoleIntoOtherFile)
         .succeeds()
         .listing(bytes(kEightRowsListing))
-        .scratch(kReversed),
+        .scratch(kReversed)
+        .runs_on(kEverywhereAndInDosBoxX),
+    // On DOS the console's file is told by its length once its banner is written, where DOS's
+    // table of open files does not give its directory entry (DOSBox, DOSBox-X, a network
+    // drive): an own file that a failed run left empty is another file, and the console's own
+    // file is still seen on a FAT image, where DOSBox stamps every file it writes alike.
+    row("ConsoleIntoANewFileAfterAFailedRun")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kAfterAFailedRunConsoleIntoNewFile)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kConsolesOnDos),
+    row("ConsoleIntoANewFileAfterAFailedRunOnAFatImage")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kAfterAFailedRunConsoleIntoNewFile)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kImageInDosBoxOnly)
+        .dos_drive(DosDrive::fat_image),
+    row("ConsoleIntoTheListingOnAFatImage")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleIntoListing)
+        .fails_with(kErrorOpening)
+        .listing(kConsole)
+        .scratch(kPrior)
+        .runs_on(kImageInDosBoxOnly)
+        .dos_drive(DosDrive::fat_image),
+    row("ConsoleAppendedToTheListingOnAFatImage")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleAppendedToListing)
+        .fails_with(kErrorOpening)
+        .listing(kConsole)
+        .scratch(kPrior)
+        .runs_on(kImageInDosBoxOnly)
+        .dos_drive(DosDrive::fat_image),
+    row("ConsoleIntoTheScratchFileOnAFatImage")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleIntoScratch)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kConsole)
+        .runs_on(kImageInDosBoxOnly)
+        .dos_drive(DosDrive::fat_image),
+    // A DOS that reports version 4 has the table of open files of DOS 4 and later, which tells
+    // the console's file by its directory entry: the console into sprite.txt is seen, and a
+    // sprite.txt as long as the console is another file, which lengths alone could not tell.
+    row("ConsoleIntoTheListingUnderDos4")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kDos4ConsoleIntoListing)
+        .fails_with(kErrorOpening)
+        .listing(kConsole)
+        .scratch(kPrior)
+        .runs_on(kDos4OnKernelOnly),
+    row("ConsoleBesideAListingOfItsLengthUnderDos4")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kDos4ConsoleBesideListingOfItsLength)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kDos4OnKernelOnly),
     // Two names of one file would leave neither the copy nor the listing.
     row("ScratchIsASecondNameOfTheListing")
         .input(raw(kEightRowsBitmap))
@@ -770,22 +840,15 @@ const Case kCases[] = {
         .listing(kEmpty)
         .scratch(kAsSetUp)
         .runs_on(kNoHostDevicesOnDos),
-    // What fits of the copy is written, and the run still fails.
+    // What fits of the copy is written, and the run still fails. On DOS the copy is not begun
+    // (ScratchDoesNotFit below).
     row("ScratchRunsOutOfRoom")
         .input(raw(kScratchOverACluster))
         .set_up(kRoomForOneCluster)
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(bytes(reference_reversal(kScratchOverACluster).substr(0, 2048)))
-        .runs_on(kRoomNotUnderWine),
-    // A disk with no room at all takes no byte of the copy, and says so.
-    row("ScratchOnAFullDisk")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kNoRoom)
-        .fails_with(kScratchFailure)
-        .listing(kEmpty)
-        .scratch(kEmpty)
-        .runs_on(kFullDiskOnKernelOnly),
+        .runs_on(kRoomOnLinuxOnly),
     row("SixteenPixelsWide")
         .input(from_fixture("wide-imagemagick.bmp"))
         .set_up(kPriorOutputs)
@@ -945,13 +1008,14 @@ const Case kCases[] = {
         .listing(kAsSetUp)
         .scratch(kReversed)
         .runs_on(kNoHostDevicesOnDos),
+    // On DOS neither file is begun (ListingDoesNotFitBesideTheScratchFile below).
     row("ListingRunsOutOfRoom")
         .input(raw(kListingOverACluster))
         .set_up(kRoomForTwoClusters)
         .fails_with(kErrorWriting)
         .listing(bytes(repeated("\t.db %11000011\r\n", 128)))
         .scratch(kReversed)
-        .runs_on(kRoomNotUnderWine),
+        .runs_on(kRoomOnLinuxOnly),
     // A line written in part is a failed line.
     row("ListingRunsOutOfRoomInsideALine")
         .input(raw(kListingFillingMidLine))
@@ -959,7 +1023,7 @@ const Case kCases[] = {
         .fails_with(kErrorWriting)
         .listing(bytes(repeated("\t.db %11000011\r\n", 127) + "\t.db %111000011\r"))
         .scratch(kReversed)
-        .runs_on(kRoomNotUnderWine),
+        .runs_on(kRoomOnLinuxOnly),
     row("ListingIsAFifo")
         .input(raw(sprite_bitmap(kEightRows)))
         .set_up(kListingIsFifo)
@@ -999,22 +1063,107 @@ const Case kCases[] = {
         .listing(bytes(repeated("\t.db %11000011\r\n", 128)))
         .scratch(kReversed)
         .runs_on(kSignalsOnLinuxOnly),
-    // A real DOS kernel refuses to create over a read-only file.
+    // A real DOS kernel refuses to create over a read-only, hidden or system file, and so does
+    // Bitloom where DOSBox and DOSBox-X would let the create through: the file keeps its bytes.
     row("ListingReadOnlyAttribute")
         .input(raw(sprite_bitmap(kEightRows)))
         .set_up(kListingReadOnlyAttribute)
         .fails_with(kErrorWriting)
         .listing(kPrior)
         .scratch(kReversed)
-        .runs_on(kKernelOnly),
-    // It refuses to create over a hidden file as well, which then keeps its bytes.
+        .runs_on(kAttributesOnDos),
     row("ListingHiddenAttribute")
         .input(raw(kEightRowsBitmap))
         .set_up(kListingHiddenAttribute)
         .fails_with(kErrorWriting)
         .listing(kPrior)
         .scratch(kReversed)
-        .runs_on(kHiddenOnKernelOnly),
+        .runs_on(kAttributesOnDos),
+    row("ListingSystemAttribute")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingSystemAttribute)
+        .fails_with(kErrorWriting)
+        .listing(kPrior)
+        .scratch(kReversed)
+        .runs_on(kAttributesOnDos),
+    row("ScratchReadOnlyAttribute")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchReadOnlyAttribute)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kPrior)
+        .runs_on(kAttributesOnDos),
+    row("ScratchHiddenAttribute")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchHiddenAttribute)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kPrior)
+        .runs_on(kAttributesOnDos),
+    row("ScratchSystemAttribute")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kScratchSystemAttribute)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kPrior)
+        .runs_on(kAttributesOnDos),
+    // A hidden sprite.txt is still found as the listing when it is named as the bitmap; with no
+    // sprite.tmp beside it, nothing else refuses it.
+    row("BitmapIsAHiddenListing")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kListingArgument)
+        .set_up(kHiddenListingAlone)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kAbsent)
+        .runs_on(kAttributesOnDos),
+    // DOS counts the room on the disk before it writes either file, in whole clusters, and ends
+    // with the message of the step that would not fit: DOSBox 0.74 reports a write into a file
+    // that got no cluster as done, and writes its bytes over the directory, the user's files'
+    // entries among them. The clusters that truncating the old files frees are counted only
+    // where DOS really frees them.
+    row("ScratchOnAFullDisk")
+        .input(raw(sprite_bitmap(kEightRows)))
+        .set_up(kNoRoom)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kFullImageOnDos),
+    row("ScratchDoesNotFit")
+        .input(raw(kScratchOverACluster))
+        .set_up(kRoomForOneCluster)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kFullImageOnDos),
+    row("ListingDoesNotFitBesideTheScratchFile")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kUserFilesWithRoomForOneCluster)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kFullImageOnDos),
+    row("BothFilesFitTheLastTwoClusters")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kRoomForTwoClusters)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFullImageOnDos),
+    row("FullDiskWithTheOldFilesClusters")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kPriorOutputsWithNoRoom)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFreedClustersOnKernelOnly),
+    row("FullDiskWithTheOldFilesClustersKeptByDosBox")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kPriorOutputsWithNoRoom)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kPrior)
+        .runs_on(kKeptClustersInDosBoxOnly),
     // The critical error is answered "fail": the emptying of sprite.txt fails unseen and the
     // scratch file cannot be created. No prompt, no hang.
     row("DiskWriteProtected")

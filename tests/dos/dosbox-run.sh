@@ -8,20 +8,23 @@
 #
 # Usage: dosbox-run.sh PROGRAM.COM [ARGUMENT...]
 #
-# With BITLOOM_DOS_IMAGE=1 the folder is not mounted but copied onto a small FAT floppy
-# image, which is mounted as drive A: instead; after the run the image is checked with
-# fsck.fat (a damaged file system fails the run) and its files are copied back into the
-# folder, which is emptied first. BITLOOM_DOS_FREE_CLUSTERS=N does the same and fills the
-# image up until N clusters are free. With BITLOOM_DOS_SECOND_DRIVE=E the folder is
-# mounted a second time, as drive E:. With BITLOOM_DOS_VERSION="2 11" DOSBox reports that DOS
-# version to the program. With BITLOOM_DOS_ESP_LEFT_SET=1 a program that leaves ESP =
-# 0x1234FFFE runs first. With BITLOOM_DOS_CONSOLE=REDIRECTION (such as ">SPRITE.TXT" or
-# ">>OUT.TXT") the program's standard output goes there instead, relative to the folder's
-# drive and current directory, and no console comes back. With BITLOOM_DOS_FREE_HANDLES=N
-# (1 or more) the program runs through handle-launcher.com, found beside it, with only N
-# unused entries in its handle table: it can hold N files open at once. Files copied onto
-# an image keep their times of last change. BITLOOM_DOSBOX_CYCLES sets DOSBox's speed ("max"
-# by default). Needs dosbox, and for the image dosfstools and mtools.
+# With BITLOOM_DOS_IMAGE=1 the folder is not mounted but copied onto a small FAT floppy image,
+# which is mounted as drive A: instead; after the run the image is checked with fsck.fat (a
+# damaged file system fails the run) and its files are copied back into the folder, which is
+# emptied first. BITLOOM_DOS_FREE_CLUSTERS=N does the same and fills the image up until N
+# clusters are free; BITLOOM_DOS_READ_ONLY=NAME, BITLOOM_DOS_HIDDEN=NAME and
+# BITLOOM_DOS_SYSTEM=NAME do the same and give the file NAME on it that attribute. With
+# BITLOOM_DOS_SECOND_DRIVE=E the folder is mounted a second time, as drive E:. With
+# BITLOOM_DOS_VERSION="2 11" DOSBox reports that DOS version to the program. With
+# BITLOOM_DOS_ESP_LEFT_SET=1 a program that leaves ESP = 0x1234FFFE runs first. With
+# BITLOOM_DOS_CONSOLE=REDIRECTION (such as ">SPRITE.TXT" or ">>OUT.TXT") the program's standard
+# output goes there instead, relative to the folder's drive and current directory, and no
+# console comes back. With BITLOOM_DOS_FREE_HANDLES=N (1 or more) the program runs through
+# handle-launcher.com, found beside it, with only N unused entries in its handle table: it can
+# hold N files open at once. With BITLOOM_DOS_FIRST_RUN=ARGUMENTS the program runs once before,
+# in the same session, with those arguments and its standard output to NUL. Files copied onto
+# an image keep their times of last change. BITLOOM_DOSBOX_CYCLES sets DOSBox's speed ("max" by
+# default). Needs dosbox, and for the image dosfstools and mtools.
 set -euo pipefail
 
 # shellcheck source=tests/dos/fat-image.sh
@@ -72,7 +75,8 @@ if [ -n "${BITLOOM_DOS_SECOND_DRIVE:-}" ]; then
     mount+=(-c "mount ${BITLOOM_DOS_SECOND_DRIVE} \"$folder\"")
 fi
 image=
-if [ -n "${BITLOOM_DOS_IMAGE:-}${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
+attributes=${BITLOOM_DOS_READ_ONLY:-}${BITLOOM_DOS_HIDDEN:-}${BITLOOM_DOS_SYSTEM:-}
+if [ -n "${BITLOOM_DOS_IMAGE:-}${BITLOOM_DOS_FREE_CLUSTERS:-}$attributes" ]; then
     drive=A
     image=$work/disk.img
     mkfs.fat -C "$image" 160 >/dev/null
@@ -82,12 +86,18 @@ if [ -n "${BITLOOM_DOS_IMAGE:-}${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
     if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
         fill_image "$image" "$BITLOOM_DOS_FREE_CLUSTERS" "$work"
     fi
+    set_attributes "$image"
     mount=(-c "imgmount a \"$image\" -t floppy")
 fi
 
 # The arguments go on the DOS command line as they stand; DOS passes them to the program
 # in its command tail.
-printf '@ECHO OFF\r\n%s:\r\n'"$before"'%s %s %s\r\n' "$drive" "$launch" "$*" "$console" >"$work/RUN.BAT"
+first=
+if [ -n "${BITLOOM_DOS_FIRST_RUN:-}" ]; then
+    first="$launch $BITLOOM_DOS_FIRST_RUN > NUL"$'\r\n'
+fi
+printf '@ECHO OFF\r\n%s:\r\n'"$before"'%s%s %s %s\r\n' "$drive" "$first" "$launch" "$*" "$console" \
+    >"$work/RUN.BAT"
 status_lines 'D:\STATUS.TXT' >>"$work/RUN.BAT"
 
 status=0

@@ -15,6 +15,11 @@
 //   BITLOOM_DOS_CONSOLE=REDIRECTION   send the program's standard output there instead
 //                                     (">SPRITE.TXT", ">>OUT.TXT"), relative to C:; no
 //                                     console comes back
+//   BITLOOM_DOS_FIRST_RUN=ARGUMENTS   run the program once before with those arguments, its
+//                                     standard output to NUL
+//   BITLOOM_DOS_READ_ONLY=NAME, BITLOOM_DOS_HIDDEN=NAME, BITLOOM_DOS_SYSTEM=NAME
+//                                     give the file NAME that attribute first, with DOSBox-X's
+//                                     own ATTRIB
 //
 // DOSBox-X itself sometimes dies on a busy machine: a WebAssembly trap (seen in DOS_CloseFile,
 // as the program ends with its standard output redirected into a file). A session works on a
@@ -86,9 +91,20 @@ function dosboxConf() {
     ].join("\r\n");
 }
 
+// The ATTRIB lines for the attributes the variables ask for.
+function attributeLines() {
+    const attributes = { BITLOOM_DOS_READ_ONLY: "+R", BITLOOM_DOS_HIDDEN: "+H", BITLOOM_DOS_SYSTEM: "+S" };
+    return Object.entries(attributes)
+        .filter(([variable]) => process.env[variable])
+        .map(([variable, flag]) => `ATTRIB ${flag} ${process.env[variable]}`);
+}
+
 function runBatch(args) {
+    const first = process.env.BITLOOM_DOS_FIRST_RUN;
     return [
         "@ECHO OFF",
+        ...attributeLines(),
+        ...(first ? [`C:\\${tools}\\PROGRAM.COM ${first} > NUL`] : []),
         `C:\\${tools}\\PROGRAM.COM ${args.join(" ")} ${consoleRedirection}`,
         "IF ERRORLEVEL 2 GOTO two",
         "IF ERRORLEVEL 1 GOTO one",
@@ -156,8 +172,10 @@ async function session() {
     const status = files.includes(`${tools}/STATUS.TXT`)
         ? (await read(`${tools}/STATUS.TXT`)).toString().replace(/[^0-9]/g, "")
         : "";
-    // Not the runner's files, nor the emulator's own configuration.
-    const own = (name) => name.startsWith(`${tools}/`) || name.startsWith(".jsdos/");
+    // Not the runner's files, nor the emulator's own configuration, nor the files in which
+    // DOSBox-X keeps the hidden and system attributes of a file in its folder.
+    const own = (name) => name.startsWith(`${tools}/`) || name.startsWith(".jsdos/") ||
+        path.posix.basename(name).startsWith(".DBLOCALFILE_ATR_");
     const left = [];
     for (const name of files.filter((name) => !own(name))) {
         left.push({ name, bytes: await read(name) });

@@ -1,4 +1,5 @@
 # Sourced by the DOS runners: the FAT-image steps and batch lines they share.
+# shellcheck shell=bash
 
 # Fills the FAT image IMAGE with a file FILLER.BIN until COUNT clusters are free; SCRATCH is a
 # folder for the filler on its way in.
@@ -15,6 +16,21 @@ fill_image() {
     fi
 }
 
+# Gives files on the FAT image IMAGE the attributes the runners' variables ask for: the file
+# BITLOOM_DOS_READ_ONLY read-only, BITLOOM_DOS_HIDDEN hidden, BITLOOM_DOS_SYSTEM system.
+set_attributes() {
+    local image=$1
+    if [ -n "${BITLOOM_DOS_READ_ONLY:-}" ]; then
+        mattrib -i "$image" +r "::$BITLOOM_DOS_READ_ONLY"
+    fi
+    if [ -n "${BITLOOM_DOS_HIDDEN:-}" ]; then
+        mattrib -i "$image" +h "::$BITLOOM_DOS_HIDDEN"
+    fi
+    if [ -n "${BITLOOM_DOS_SYSTEM:-}" ]; then
+        mattrib -i "$image" +s "::$BITLOOM_DOS_SYSTEM"
+    fi
+}
+
 # Prints what fsck.fat finds wrong with IMAGE, each finding after the path it is about;
 # nothing when the image is sound. Arguments: IMAGE DOSBOX_LOSSES. With DOSBOX_LOSSES 1 the
 # space that DOSBox 0.74's own FAT driver loses is set aside, and with 0 it is damage like
@@ -28,7 +44,7 @@ image_damage() {
         /^fsck\.fat / || /^Leaving filesystem unchanged/ || /: [0-9]+ files, / || /^$/ { next }
         /^\// { path = $0; next }
         losses && (/File size is .* cluster chain length is/ || /Truncating file to/ ||
-                   /^Reclaimed [0-9]+ unused clusters/) { next }
+                   /^Reclaimed [0-9]+ unused clusters?/) { next }
         { if (path != "") { print path; path = "" } print }'
 }
 

@@ -19,13 +19,18 @@
 #   BITLOOM_DOS_FREE_CLUSTERS=N   fill the data floppy until N clusters are free
 #   BITLOOM_DOS_READ_ONLY=NAME    give the file NAME on it the read-only attribute
 #   BITLOOM_DOS_HIDDEN=NAME       give the file NAME on it the hidden attribute
+#   BITLOOM_DOS_SYSTEM=NAME       give the file NAME on it the system attribute
 #   BITLOOM_DOS_WRITE_PROTECTED=1 write-protect the data floppy
+#   BITLOOM_FREEDOS_VERSION=X.YY  make the kernel report that DOS version (VERSION= in a copy
+#                                 of the boot floppy's CONFIG.SYS)
 #   BITLOOM_DOS_ESP_LEFT_SET=1    first run a program that leaves ESP = 0x1234FFFE
 #   BITLOOM_DOS_MEMORY_KIB=N      run the program through memory-launcher.com, found beside
 #                                 it, with about N KiB of memory free
 #   BITLOOM_DOS_FREE_HANDLES=N    run it through handle-launcher.com, found beside it, with
 #                                 only N (1 or more) unused entries in its handle table: it
 #                                 can hold N files open at once
+#   BITLOOM_DOS_FIRST_RUN=ARGUMENTS  run it once before with those arguments, its standard
+#                                 output to NUL
 #   BITLOOM_DOS_CONSOLE=REDIRECTION  send its standard output there instead (">SPRITE.TXT",
 #                                 ">>OUT.TXT"), relative to B:'s current directory; no
 #                                 console comes back
@@ -70,12 +75,7 @@ done
 if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
     fill_image "$data" "$BITLOOM_DOS_FREE_CLUSTERS" "$work"
 fi
-if [ -n "${BITLOOM_DOS_READ_ONLY:-}" ]; then
-    mattrib -i "$data" +r "::$BITLOOM_DOS_READ_ONLY"
-fi
-if [ -n "${BITLOOM_DOS_HIDDEN:-}" ]; then
-    mattrib -i "$data" +h "::$BITLOOM_DOS_HIDDEN"
-fi
+set_attributes "$data"
 before=
 if [ -n "${BITLOOM_DOS_ESP_LEFT_SET:-}" ]; then
     write_esp_setter "$work/SETESP.COM"
@@ -98,11 +98,19 @@ console=${BITLOOM_DOS_CONSOLE:-'> A:\CONSOLE.TXT'}
 # everything out.
 {
     printf '@ECHO OFF\r\nB:\r\n'"$before"
+    if [ -n "${BITLOOM_DOS_FIRST_RUN:-}" ]; then
+        printf '%s %s > NUL\r\n' "$launch" "$BITLOOM_DOS_FIRST_RUN"
+    fi
     printf '%s %s %s\r\n' "$launch" "$*" "$console"
     status_lines 'A:\STATUS.TXT'
     printf 'A:\\QUIT.COM\r\n'
 } >"$work/AUTOEXEC.BAT"
 mcopy -o -i "$work/a.img" "$work/AUTOEXEC.BAT" ::AUTOEXEC.BAT
+if [ -n "${BITLOOM_FREEDOS_VERSION:-}" ]; then
+    { mtype -i "$work/a.img" ::CONFIG.SYS; printf 'VERSION=%s\r\n' "$BITLOOM_FREEDOS_VERSION"; } \
+        >"$work/CONFIG.SYS"
+    mcopy -o -i "$work/a.img" "$work/CONFIG.SYS" ::CONFIG.SYS
+fi
 
 protect=
 [ -n "${BITLOOM_DOS_WRITE_PROTECTED:-}" ] && protect=,readonly=on

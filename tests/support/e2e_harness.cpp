@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -102,6 +103,21 @@ std::set<std::string> names_in(const fs::path &folder) {
         names.insert(target().dos_names() ? lower_case(name) : name);
     }
     return names;
+}
+
+// The bytes of every regular file in the folder but the program's own and the console's, by
+// name: the run must leave each as it was.
+std::map<std::string, std::string> other_files_in(const fs::path &folder, const Case &c) {
+    std::map<std::string, std::string> files;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        const std::string filename = entry.path().filename().string();
+        const std::string name = target().dos_names() ? lower_case(filename) : filename;
+        if (fs::is_regular_file(fs::symlink_status(entry.path())) && name != "sprite.txt" &&
+            name != "sprite.tmp" && name != c.setup->console_file) {
+            files.emplace(name, read_file(entry.path()));
+        }
+    }
+    return files;
 }
 
 // The wine prefix's link for the drive letter `letter` starts with.
@@ -421,6 +437,7 @@ void run_case(const Case &c) {
     const std::set<std::string> names_before = names_in(folder.path);
     const std::string console_before =
         c.setup->console_appends ? read_file(file_in(folder.path, c.setup->console_file)) : "";
+    const std::map<std::string, std::string> others_before = other_files_in(folder.path, c);
 
     const std::vector<std::string> command = command_for(c, folder.path);
     const ChildSetup child = child_setup(folder.path, c);
@@ -449,9 +466,19 @@ void run_case(const Case &c) {
         EXPECT_EQ(read_file(input), input_bytes(c)) << "the input changed";
     }
 
+    // Nor to any other file it finds there, such as the user's files on a full DOS disk.
+    for (const auto &[name, bytes] : others_before) {
+        const fs::path other = file_in(folder.path, name);
+        EXPECT_TRUE(fs::exists(other)) << name << " is gone";
+        if (fs::is_regular_file(other)) {
+            EXPECT_EQ(read_file(other), bytes) << name << " changed";
+        }
+    }
+
     std::set<std::string> names_after = names_in(folder.path);
     names_after.erase("sprite.txt");
     names_after.erase("sprite.tmp");
+    names_after.erase(c.setup->console_file);
     names_after.insert(names_before.begin(), names_before.end());
     EXPECT_EQ(names_after.size(), names_before.size()) << "the run left other files behind";
 }

@@ -1,5 +1,7 @@
 #include "e2e_setups.hpp"
 
+#include "support/console_texts.hpp"
+
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -228,6 +230,31 @@ void make_scratch_a_system_file(const fs::path &folder, const Case & /*c*/) {
     give_attribute(folder / "sprite.tmp", kSystem);
 }
 
+constexpr int kUserFiles = 20;
+
+// Files of the user's, each with bytes of its own, which a run must leave as they are.
+void make_user_files(const fs::path &folder, const Case & /*c*/) {
+    for (int i = 1; i <= kUserFiles; ++i) {
+        const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+        write_file(folder / ("user" + number + ".txt"), "the user's file " + number + "\r\n");
+    }
+}
+
+void make_notes(const fs::path &folder, const Case & /*c*/) {
+    write_file(folder / "notes.txt", "not a bitmap\r\n");
+}
+
+// A sprite.txt that holds what the console holds once the banner is written, and an out.txt for
+// the console.
+void make_listing_of_the_banners_length(const fs::path &folder, const Case &c) {
+    std::string banner;
+    for (const char ch : std::string(kBanner)) {
+        banner += ch == '\n' ? "\r\n" : std::string(1, ch);
+    }
+    write_file(folder / "sprite.txt", banner);
+    make_other_console_file(folder, c);
+}
+
 } // namespace
 
 const Setup kFreshFolder = Setup("FreshFolder").fresh_folder();
@@ -256,7 +283,10 @@ const Setup kRoomForTwoClusters = Setup("RoomForTwoClusters")
                                       .fresh_folder()
                                       .file_size_limit(kClusterSize)
                                       .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "2");
-const Setup kNoRoom = Setup("NoRoom").fresh_folder().dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "0");
+const Setup kNoRoom = Setup("NoRoom")
+                          .fresh_folder()
+                          .prepared_by(make_user_files)
+                          .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "0");
 const Setup kListingIsFifo = Setup("ListingIsFifo").prepared_by(make_listing_a_fifo);
 const Setup kScratchIsFifo = Setup("ScratchIsFifo").prepared_by(make_scratch_a_fifo);
 const Setup kInputLinksToFifo = Setup("InputLinksToFifo").prepared_by(link_input_to_fifo);
@@ -369,5 +399,39 @@ const Setup kScratchLinksToMissingFile = Setup("ScratchLinksToMissingFile")
                                              .runs_under(kConsoleThroughAPipe);
 const Setup kRoomForHalfACluster =
     Setup("RoomForHalfACluster").fresh_folder().file_size_limit(kClusterSize / 2);
+
+const Setup kListingSystemAttribute =
+    Setup("ListingSystemAttribute").dos_variable("BITLOOM_DOS_SYSTEM", "SPRITE.TXT");
+const Setup kHiddenListingAlone =
+    Setup("HiddenListingAlone").fresh_folder().dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TXT");
+const Setup kScratchReadOnlyAttribute =
+    Setup("ScratchReadOnlyAttribute").dos_variable("BITLOOM_DOS_READ_ONLY", "SPRITE.TMP");
+const Setup kScratchHiddenAttribute =
+    Setup("ScratchHiddenAttribute").dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TMP");
+const Setup kScratchSystemAttribute =
+    Setup("ScratchSystemAttribute").dos_variable("BITLOOM_DOS_SYSTEM", "SPRITE.TMP");
+const Setup kUserFilesWithRoomForOneCluster = Setup("UserFilesWithRoomForOneCluster")
+                                                  .fresh_folder()
+                                                  .prepared_by(make_user_files)
+                                                  .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "1");
+const Setup kPriorOutputsWithNoRoom =
+    Setup("PriorOutputsWithNoRoom").dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "0");
+const Setup kAfterAFailedRunConsoleIntoNewFile =
+    Setup("AfterAFailedRunConsoleIntoNewFile")
+        .fresh_folder()
+        .prepared_by(make_notes)
+        .console_into("logb.txt")
+        .dos_variable("BITLOOM_DOS_FIRST_RUN", "NOTES.TXT")
+        .dos_variable("BITLOOM_DOS_CONSOLE", ">LOGB.TXT");
+const Setup kDos4ConsoleIntoListing = Setup("Dos4ConsoleIntoListing")
+                                          .console_into("sprite.txt")
+                                          .dos_variable("BITLOOM_FREEDOS_VERSION", "4.00")
+                                          .dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TXT");
+const Setup kDos4ConsoleBesideListingOfItsLength =
+    Setup("Dos4ConsoleBesideListingOfItsLength")
+        .prepared_by(make_listing_of_the_banners_length)
+        .console_into("out.txt")
+        .dos_variable("BITLOOM_FREEDOS_VERSION", "4.00")
+        .dos_variable("BITLOOM_DOS_CONSOLE", ">OUT.TXT");
 
 } // namespace bitloom::test::e2e

@@ -31,7 +31,8 @@ extern const Setup kListingReadOnly;
 extern const Setup kScratchWriteOnly;
 // A fresh folder with room for one or two clusters of 2048 bytes: on DOS a FAT floppy image
 // filled up until that many clusters are free, on Linux a limit of one cluster on the size of
-// every file the program writes. DOS only: a FAT floppy image with no cluster free at all.
+// every file the program writes. DOS only: a FAT floppy image with no cluster free at all, with
+// twenty files of the user's in its root beside the input.
 extern const Setup kRoomForOneCluster;
 extern const Setup kRoomForTwoClusters;
 extern const Setup kNoRoom;
@@ -131,5 +132,24 @@ extern const Setup kScratchSystemOnTheHost;
 extern const Setup kListingModeReadOnly;
 // The console is /dev/null, and sprite.txt a symbolic link to it.
 extern const Setup kConsoleIsNullAndListingLinksToIt;
+
+// DOS only: sprite.txt has the system attribute, or the hidden one in a folder without
+// sprite.tmp; sprite.tmp the read-only, hidden or system one.
+extern const Setup kListingSystemAttribute;
+extern const Setup kHiddenListingAlone;
+extern const Setup kScratchReadOnlyAttribute;
+extern const Setup kScratchHiddenAttribute;
+extern const Setup kScratchSystemAttribute;
+// DOS only: a fresh FAT image with one cluster free and twenty files of the user's in its root;
+// the outputs of an earlier run on a FAT image with no cluster free.
+extern const Setup kUserFilesWithRoomForOneCluster;
+extern const Setup kPriorOutputsWithNoRoom;
+// DOS only: in a fresh folder, a run on notes.txt, which is no bitmap, has just left sprite.txt
+// empty, and this run's console goes into a new file, logb.txt.
+extern const Setup kAfterAFailedRunConsoleIntoNewFile;
+// FreeDOS only: DOS reports version 4.00, and the console goes into sprite.txt, or into out.txt
+// beside a sprite.txt as long as the console is once the banner is written.
+extern const Setup kDos4ConsoleIntoListing;
+extern const Setup kDos4ConsoleBesideListingOfItsLength;
 
 } // namespace bitloom::test::e2e
