@@ -1,6 +1,6 @@
 # Writes a platform's manual, README.TXT of the FreeDOS package or README.txt of the Windows
 # zip: its template with the README's sample, its message table, its table of what a failed
-# run leaves behind, its recipes for making a bitmap and its DOS batch files filled in, so
+# run leaves behind, its recipes for making a bitmap and its batch files for the platform filled in, so
 # that the manual cannot drift from the README. The README speaks to users of every system;
 # each table cell and recipe is rendered for the one platform, and a cell that still speaks
 # of what that platform does not have fails the configure, so that a new row is rendered
@@ -153,6 +153,7 @@ function(bitloom_manual platform readme template output)
     set(listing_name SPRITE.TXT)
     set(scratch_name SPRITE.TMP)
     set(exit_code ERRORLEVEL)
+    set(batch_kind dos)
     set(wrap_recipes ON)
     # The width of a DOS text screen.
     set(widest 80)
@@ -160,6 +161,7 @@ function(bitloom_manual platform readme template output)
     set(listing_name sprite.txt)
     set(scratch_name sprite.tmp)
     set(exit_code "Exit code")
+    set(batch_kind windows)
     set(wrap_recipes OFF)
     # Room for a recipe on one line; Notepad and a console window are wider than DOS's.
     set(widest 100)
@@ -208,7 +210,7 @@ function(bitloom_manual platform readme template output)
   # cmd reads no line that ends in "|" as going on, so on Windows a recipe keeps its line.
   bitloom_recipe_blocks(BITLOOM_RECIPES "${markdown}" sh ${wrap_recipes})
   bitloom_recipe_blocks(BITLOOM_PYTHON_RECIPE "${markdown}" python ${wrap_recipes})
-  bitloom_recipe_blocks(BITLOOM_BATCH "${markdown}" dos ${wrap_recipes})
+  bitloom_recipe_blocks(BITLOOM_BATCH "${markdown}" ${batch_kind} ${wrap_recipes})
   bitloom_sample_block(BITLOOM_SAMPLE "${markdown}")
   if(platform STREQUAL "WINDOWS")
     # ImageMagick 7 and every ImageMagick for Windows is called magick there; convert is
