@@ -6,10 +6,13 @@
 #    nine a batch file sees at once) must collect each sprite's listing under its comment in
 #    SPRITES.INC, in the order given, and name the one that fails; bare, it must say how to
 #    name the sprites, end with ERRORLEVEL 1 and leave SPRITES.INC alone;
+#  - in DOSBox-X, bare, it must collect every *.BMP, each under a comment with its name (which
+#    DOSBox-X's FOR gives with its path), and leave out the file that is no bitmap;
 #  - on FreeDOS under QEMU, bare, it must collect every *.BMP in the order DOS lists them
-#    and leave out the file that is no bitmap (what a batch file prints does not come back
-#    from FreeDOS). Without a FreeDOS boot floppy this part is skipped.
-# Usage: batch-recipe.sh path/to/bitloom.com   (needs dosbox, and what freedos-run.sh needs)
+#    and leave out the file that is no bitmap.
+# What a batch file prints comes back from neither of the last two. Without DOSBox-X for
+# Node.js (npm ci in tests/dos) or a FreeDOS boot floppy, that part is skipped.
+# Usage: batch-recipe.sh path/to/bitloom.com   (needs dosbox, and what the runners need)
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -80,6 +83,26 @@ grep -q 'name the sprites, as in MAKEALL SHIP.BMP ROCK.BMP'$'\r''$' "$work/conso
     fail "a bare MAKEALL.BAT in DOSBox did not say how to name the sprites: $(cat "$work/console.txt")"
 cmp -s "$work/before.inc" "$folder/SPRITES.INC" || fail "a bare MAKEALL.BAT in DOSBox changed SPRITES.INC"
 echo "batch-recipe: a bare MAKEALL.BAT in DOSBox says how to name the sprites, ERRORLEVEL 1"
+
+echo "== DOSBox-X, bare"
+if [ -d "$here/node_modules/emulators" ]; then
+    rm "$folder/SPRITES.INC"
+    # The exit code is that of the last sprite's run, whichever DOSBox-X lists last.
+    status=0
+    (cd "$folder" && "$here/dosboxx-run.js" "$work/MAKEALL.BAT" >/dev/null) || status=$?
+    [ "$status" -le 1 ] || fail "MAKEALL.BAT did not run to its end in DOSBox-X ($status)"
+    [ -f "$folder/SPRITES.INC" ] || fail "MAKEALL.BAT made no SPRITES.INC in DOSBox-X"
+    # Listed in the order DOSBox-X's FOR gives, so compared sprite by sprite: each comment
+    # and its listing as one line.
+    by_sprite() { tr -d '\r' | awk '/^; / && NR > 1 { print "" } { printf "%s|", $0 } END { print "" }' | sort; }
+    sed 's/^; C:\\/; /' "$folder/SPRITES.INC" | by_sprite >"$work/dosboxx.txt"
+    collection_of ARROW CHECKER SHIP | by_sprite | cmp -s - "$work/dosboxx.txt" ||
+        fail "SPRITES.INC from DOSBox-X is not the three listings under their names:
+$(head -20 "$folder/SPRITES.INC")"
+    echo "batch-recipe: a bare MAKEALL.BAT in DOSBox-X collected the three listings"
+else
+    echo "batch-recipe: skipped in DOSBox-X: no DOSBox-X for Node.js (npm ci --prefix tests/dos)"
+fi
 
 echo "== FreeDOS, bare"
 boot=${BITLOOM_FREEDOS_IMAGE:-$source/../shared/freedos/boot.img}
