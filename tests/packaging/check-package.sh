@@ -288,8 +288,8 @@ if [ "$runner" = dos ]; then
         fail "the DOS manual names sprite.txt or sprite.tmp in small letters"
     grep -q '^    FDNPKG REMOVE BITLOOM'$'\r''$' "$readme_manual" || fail "the DOS manual does not tell how to remove"
     # The sample is tried where the package put it, so installing comes first.
-    installing=$(grep -n '^INSTALLING' "$readme_manual" | cut -d: -f1)
-    trying=$(grep -n '^TRYING THE SAMPLE' "$readme_manual" | cut -d: -f1)
+    installing=$(grep -n '^INSTALLING' "$readme_manual" | cut -d: -f1 || true)
+    trying=$(grep -n '^TRYING THE SAMPLE' "$readme_manual" | cut -d: -f1 || true)
     [ -n "$installing" ] && [ -n "$trying" ] && [ "$installing" -lt "$trying" ] ||
         fail "the DOS manual does not tell how to install before it tells how to try the sample"
 elif [ -z "${text_files:-}" ]; then
