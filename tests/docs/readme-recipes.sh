@@ -57,7 +57,7 @@ grep -qF 'A plain `convert ship.png ship.bmp` keeps the picture'"'"'s' "$source/
 while read -r kind bits; do
     plain=$(mktemp -d "$work/plain-XXXXXX")
     cp "$work/pictures/both-$kind.png" "$plain/ship.png"
-    (cd "$plain" && convert ship.png ship.bmp)
+    (cd "$plain" && convert ship.png ship.bmp </dev/null)
     "$python" - "$plain/ship.png" "$plain/ship.bmp" "$bits" <<'EOF' || fail "a plain convert of a $kind PNG"
 import struct, sys
 from PIL import Image
@@ -74,7 +74,7 @@ if bits == 1:
         sys.exit("gives the colours %s, not the PNG's %s" % (table.hex(), colours))
 EOF
     status=0
-    (cd "$plain" && "$bitloom" ship.bmp >console.txt) || status=$?
+    (cd "$plain" && "$bitloom" ship.bmp >console.txt </dev/null) || status=$?
     if [ "$bits" -eq 1 ]; then
         [ "$status" -eq 0 ] || fail "the 1-bit bitmap of a plain convert of a $kind PNG does not convert"
     else
