@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The inputs of the benchmarks, sourced by them: each function writes one bitmap to standard
 # output.
 

@@ -55,12 +55,12 @@ if(BITLOOM_DOS)
       "The sources as a zip, for SOURCE\\BITLOOM\\SOURCES.ZIP of the FreeDOS package")
   include(cmake/manuals.cmake)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               README.md packaging/freedos/README.TXT.in packaging/freedos/BITLOOM.LSM.in)
+               README.md NEWS.md packaging/freedos/README.TXT.in packaging/freedos/BITLOOM.LSM.in)
   bitloom_manual(DOS ${PROJECT_SOURCE_DIR}/README.md
                  ${PROJECT_SOURCE_DIR}/packaging/freedos/README.TXT.in
                  ${PROJECT_BINARY_DIR}/dos/README.TXT)
   bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT)
-  bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/dos/NEWS.TXT)
+  bitloom_plain_news(DOS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/dos/NEWS.TXT)
   # The commit's date, in the form the LSM format wants.
   set(build_epoch "$ENV{SOURCE_DATE_EPOCH}")
   set(ENV{SOURCE_DATE_EPOCH} ${BITLOOM_SOURCE_DATE_EPOCH})
@@ -80,28 +80,19 @@ if(BITLOOM_DOS)
 elseif(WIN32)
   # A Windows user gets the program beside the sample and text files with CR LF line ends,
   # which Notepad and `type` show line by line: a manual for Windows users made like the DOS
-  # one, the man page rendered as plain text, the news and the license.
+  # one, the news as plain text and the license. The man page is left out: it is the Linux
+  # program's, and the manual says all it says that holds on Windows.
   include(cmake/manuals.cmake)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               README.md packaging/windows/README.txt.in)
+               README.md NEWS.md packaging/windows/README.txt.in)
   bitloom_manual(WINDOWS ${PROJECT_SOURCE_DIR}/README.md
                  ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in
                  ${PROJECT_BINARY_DIR}/windows/README.txt)
   bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)
-  bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/windows/NEWS.txt)
-  find_program(BITLOOM_GROFF groff REQUIRED)
-  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/windows/MANUAL.txt
-    COMMAND ${BITLOOM_GROFF} -man -Tascii -P-cbou ${PROJECT_BINARY_DIR}/doc/bitloom.1
-            > ${PROJECT_BINARY_DIR}/windows/manual-lf.txt
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_BINARY_DIR}/windows/manual-lf.txt
-            -DOUTPUT=${PROJECT_BINARY_DIR}/windows/MANUAL.txt
-            -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
-    DEPENDS ${PROJECT_BINARY_DIR}/doc/bitloom.1 ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
-  add_custom_target(bitloom_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/windows/MANUAL.txt)
+  bitloom_plain_news(WINDOWS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/windows/NEWS.txt)
   install(TARGETS bitloom RUNTIME DESTINATION .)
   install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/LICENSE.txt
-                ${PROJECT_BINARY_DIR}/windows/MANUAL.txt ${PROJECT_BINARY_DIR}/windows/NEWS.txt
-                examples/sprite.bmp
+                ${PROJECT_BINARY_DIR}/windows/NEWS.txt examples/sprite.bmp
           DESTINATION .)
 else()
   include(GNUInstallDirs)
@@ -122,13 +113,22 @@ else()
   bitloom_gzip(${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/doc/NEWS.gz)
   set(documents ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
                 ${PROJECT_BINARY_DIR}/doc/NEWS.gz)
+  # The README as the package's users read it: without its part for those who hold the
+  # sources, which names files the package does not hold.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
-  file(SIZE ${PROJECT_SOURCE_DIR}/README.md readme_size)
+  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+  string(FIND "${readme}" "\n<!-- the sources only -->\n" sources_part)
+  if(sources_part LESS 0)
+    message(FATAL_ERROR "the README has no \"<!-- the sources only -->\" line")
+  endif()
+  string(SUBSTRING "${readme}" 0 ${sources_part} readme)
+  file(WRITE ${PROJECT_BINARY_DIR}/doc/README.md "${readme}\n")
+  file(SIZE ${PROJECT_BINARY_DIR}/doc/README.md readme_size)
   if(readme_size GREATER 4096)
-    bitloom_gzip(${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/doc/README.md.gz)
+    bitloom_gzip(${PROJECT_BINARY_DIR}/doc/README.md ${PROJECT_BINARY_DIR}/doc/README.md.gz)
     list(APPEND documents ${PROJECT_BINARY_DIR}/doc/README.md.gz)
   else()
-    list(APPEND documents ${PROJECT_SOURCE_DIR}/README.md)
+    list(APPEND documents ${PROJECT_BINARY_DIR}/doc/README.md)
   endif()
   add_custom_target(bitloom_documents ALL DEPENDS ${PROJECT_BINARY_DIR}/doc/bitloom.1.gz
                     ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz ${documents})

@@ -16,7 +16,7 @@
 # the same files to the byte, run by any user: cpack records the owner of every entry as it
 # finds it on disk, so a user other than root packs under fakeroot, and every entry is owned
 # by root. Needs git (for the first), cmake, g++, g++-i686-linux-gnu, the MinGW-w64 compiler and its
-# windres, groff, gzip, python3, dpkg-dev, file (which cpack's Debian generator runs on the
+# windres, gzip, python3, dpkg-dev, file (which cpack's Debian generator runs on the
 # program to find its dependencies) and, for a user other than root, fakeroot.
 #
 # It prints nothing when it succeeds. When it fails, it prints the output of the step that
@@ -35,7 +35,7 @@ fi
 [ $# -eq 1 ] || fail "usage: release.sh [--from bitloom-VERSION.tar.gz] OUT"
 
 missing=()
-tools=(cmake g++ x86_64-w64-mingw32-windres groff gzip python3 dpkg-shlibdeps file)
+tools=(cmake g++ x86_64-w64-mingw32-windres gzip python3 dpkg-shlibdeps file)
 [ -n "$source_archive" ] || tools+=(git)
 [ "$(id -u)" -eq 0 ] || tools+=(fakeroot)
 for tool in "${tools[@]}"; do

@@ -150,6 +150,8 @@ const std::string kHeightOf40000 = sprite_bitmap(numbered_rows(40000));
 
 const std::vector<std::string> kNoArguments{};
 const std::vector<std::string> kMissingArgument{"missing.bmp"};
+// Bitloom takes no options: what looks like one is the bitmap's name.
+const std::vector<std::string> kOptionArgument{"--help"};
 const std::vector<std::string> kFolderArgument{"folder.bmp"};
 const std::vector<std::string> kExtraArguments{kInputName, "more", "args"};
 const std::vector<std::string> kTabBetweenArguments{"in.bmp\tmore"};
@@ -251,6 +253,12 @@ const Case kCases[] = {
         .scratch(kPrior),
     row("MissingBitmap")
         .arguments(kMissingArgument)
+        .set_up(kPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior),
+    row("OptionIsTakenForAName")
+        .arguments(kOptionArgument)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
         .listing(kPrior)

@@ -2,7 +2,7 @@
 # Runs the README's Makefile for converting a folder of sprites, exactly as printed there
 # (the fenced block after "<!-- recipe: make -->"), with make -j8 on 20 sprites of different
 # drawings, and checks each listing against the one its drawing gives; then that a sprite
-# that fails stops make and leaves no listing of it.
+# that fails stops make, shows Bitloom's message for it and leaves no listing of it.
 # Usage: make-recipe.sh path/to/bitloom   (needs make and netpbm)
 set -euo pipefail
 
@@ -44,4 +44,7 @@ if (cd "$work" && make -j8 BITLOOM="$bitloom" >"$work/make.txt" 2>&1); then
     fail "make went through a sprite that does not convert"
 fi
 [ ! -e "$work/listings/broken.inc" ] || fail "make left a listing of the broken sprite"
-echo "make-recipe: a sprite that fails stops make and leaves no listing"
+# What went wrong is Bitloom's message, shown beside make's own line about the target.
+grep -qx 'Invalid fileformat!' "$work/make.txt" && grep -q 'listings/broken.inc' "$work/make.txt" ||
+    fail "make did not show Bitloom's message for the sprite that failed: $(cat "$work/make.txt")"
+echo "make-recipe: a sprite that fails stops make with Bitloom's message and leaves no listing"

@@ -49,6 +49,47 @@ for picture in "$work"/pictures/*.png; do
     esac
 done
 
+# What the README says a plain `convert ship.png ship.bmp` gives: a 1-bit PNG a 1-bit bitmap
+# that converts, with the PNG's colours in their order; an 8-bit grey, RGB or RGBA PNG 8, 24
+# or 32 bits per pixel, which Bitloom refuses.
+grep -qF 'A plain `convert ship.png ship.bmp` keeps the picture'"'"'s' "$source/README.md" ||
+    fail "the README no longer says what a plain convert gives; change this check with it"
+while read -r kind bits; do
+    plain=$(mktemp -d "$work/plain-XXXXXX")
+    cp "$work/pictures/both-$kind.png" "$plain/ship.png"
+    (cd "$plain" && convert ship.png ship.bmp </dev/null)
+    "$python" - "$plain/ship.png" "$plain/ship.bmp" "$bits" <<'EOF' || fail "a plain convert of a $kind PNG"
+import struct, sys
+from PIL import Image
+png, bmp, bits = sys.argv[1], open(sys.argv[2], "rb").read(), int(sys.argv[3])
+header = struct.unpack_from("<I", bmp, 14)[0]
+depth = struct.unpack_from("<H", bmp, 28)[0]
+if depth != bits:
+    sys.exit("gives %d bits per pixel, not %d" % (depth, bits))
+if bits == 1:
+    picture = Image.open(png)
+    colours = picture.getpalette()[:6] if picture.mode == "P" else [0, 0, 0, 255, 255, 255]
+    table = bmp[14 + header:14 + header + 8]
+    if [table[2], table[1], table[0], table[6], table[5], table[4]] != colours:
+        sys.exit("gives the colours %s, not the PNG's %s" % (table.hex(), colours))
+EOF
+    status=0
+    (cd "$plain" && "$bitloom" ship.bmp >console.txt </dev/null) || status=$?
+    if [ "$bits" -eq 1 ]; then
+        [ "$status" -eq 0 ] || fail "the 1-bit bitmap of a plain convert of a $kind PNG does not convert"
+    else
+        [ "$status" -eq 1 ] && grep -q 'Invalid fileformat!' "$plain/console.txt" ||
+            fail "the $bits-bit bitmap of a plain convert of a $kind PNG is not refused"
+    fi
+done <<'EOF'
+grey1 1
+palette 1
+grey8 8
+rgb 24
+rgba 32
+EOF
+echo "readme-recipes: a plain convert keeps a 1-bit PNG's depth and colours, and gives 8, 24 or 32 bits otherwise"
+
 # The tallest sprite, made with netpbm: ImageMagick's policy on Debian refuses pictures
 # taller than 16000 pixels.
 for ((row = 0; row < 16383; row++)); do

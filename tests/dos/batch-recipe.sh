@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Runs the README's DOS batch files (the fenced blocks after "<!-- recipe: dos NAME -->"),
-# exactly as printed there, on FreeDOS under QEMU: MAKEALL.BAT over a folder of three sprites
-# and one file that is no bitmap, with the DOS build beside them. Checks that SPRITES.INC holds
-# each sprite's listing under its comment, in the order DOS lists them, and that the file that
-# is no bitmap is left out (what the batch files print does not come back from FreeDOS).
-# Usage: batch-recipe.sh path/to/bitloom.com   (needs what freedos-run.sh needs)
+# exactly as printed there, with the DOS build beside them, on a folder of sprites and one
+# file that is no bitmap:
+#  - in DOSBox's own shell, which has no FOR, MAKEALL.BAT given ten names (more than the
+#    nine a batch file sees at once) must collect each sprite's listing under its comment in
+#    SPRITES.INC, in the order given, and name the one that fails; bare, it must say how to
+#    name the sprites, end with ERRORLEVEL 1 and leave SPRITES.INC alone;
+#  - in DOSBox-X, bare, it must collect every *.BMP, each under a comment with its name (which
+#    DOSBox-X's FOR gives with its path), and leave out the file that is no bitmap;
+#  - on FreeDOS under QEMU, bare, it must collect every *.BMP in the order DOS lists them
+#    and leave out the file that is no bitmap.
+# What a batch file prints comes back from neither of the last two. Without DOSBox-X for
+# Node.js (npm ci in tests/dos) or a FreeDOS boot floppy, that part is skipped.
+# Usage: batch-recipe.sh path/to/bitloom.com   (needs dosbox, and what the runners need)
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -15,32 +23,96 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "batch-recipe: $*" >&2; exit 1; }
 
-mkdir "$work/folder"
+folder=$work/folder
+mkdir "$folder"
 # Each recipe as the file it names, with CR LF line ends.
 "$source/tests/support/recipe-blocks.sh" "$source/README.md" dos |
-    awk -v folder="$work/folder" '/^@@ / { name = $2; next } { printf "%s\r\n", $0 > (folder "/" name) }'
-[ -f "$work/folder/MAKEALL.BAT" ] && [ -f "$work/folder/CONVERT1.BAT" ] ||
+    awk -v folder="$folder" '/^@@ / { name = $2; next } { printf "%s\r\n", $0 > (folder "/" name) }'
+[ -f "$folder/MAKEALL.BAT" ] && [ -f "$folder/CONVERT1.BAT" ] ||
     fail "the README has no MAKEALL.BAT and CONVERT1.BAT"
-mv "$work/folder/MAKEALL.BAT" "$work/MAKEALL.BAT"
-cp "$program" "$work/folder/BITLOOM.COM"
+mv "$folder/MAKEALL.BAT" "$work/MAKEALL.BAT"
+cp "$program" "$folder/BITLOOM.COM"
 
-cp "$source/tests/fixtures/arrow-netpbm.bmp" "$work/folder/ARROW.BMP"
-cp "$source/tests/fixtures/checker-imagemagick.bmp" "$work/folder/CHECKER.BMP"
-cp "$source/examples/sprite.bmp" "$work/folder/SHIP.BMP"
 "$source/tests/support/listing-of-drawing.sh" "$source/examples/sprite.pbm" >"$work/ship.listing"
-printf 'not a bitmap\r\n' >"$work/folder/NOTES.BMP"
+# Each sprite of the folder and the listing it gives, in the order they are copied onto a
+# disk; NOTES.BMP is no bitmap and gives none.
+sprites=("ARROW:$source/tests/fixtures/arrow-netpbm.bmp:$source/tests/fixtures/arrow.listing"
+    "CHECKER:$source/tests/fixtures/checker-imagemagick.bmp:$source/tests/fixtures/checker.listing"
+    "SHIP:$source/examples/sprite.bmp:$work/ship.listing")
+for sprite in "${sprites[@]}"; do
+    IFS=: read -r name bitmap _ <<<"$sprite"
+    cp "$bitmap" "$folder/$name.BMP"
+done
+printf 'not a bitmap\r\n' >"$folder/NOTES.BMP"
 
-(cd "$work/folder" && "$here/freedos-run.sh" "$work/MAKEALL.BAT" >/dev/null) ||
-    fail "MAKEALL.BAT did not run to its end"
-[ -f "$work/folder/SPRITES.INC" ] || fail "MAKEALL.BAT made no SPRITES.INC"
+# What SPRITES.INC must hold for the sprites named, in that order.
+collection_of() {
+    local name entry
+    for name in "$@"; do
+        for entry in "${sprites[@]}"; do
+            [ "${entry%%:*}" != "$name" ] || { printf '; %s.BMP\r\n' "$name"; cat "${entry##*:}"; }
+        done
+    done
+}
+expect_collection() {
+    collection_of "$@" >"$work/expected.txt"
+    [ -f "$folder/SPRITES.INC" ] || fail "MAKEALL.BAT made no SPRITES.INC"
+    cmp -s "$work/expected.txt" "$folder/SPRITES.INC" ||
+        fail "SPRITES.INC is not the listings of $* under their names:
+$(od -c "$folder/SPRITES.INC" | head -20)"
+}
+
+echo "== DOSBox's shell, the sprites named"
+# Ten names, SHIP three times, so that the tenth only reaches CONVERT1.BAT through SHIFT.
+named=(SHIP ARROW NOTES CHECKER SHIP ARROW CHECKER SHIP ARROW CHECKER)
+status=0
+(cd "$folder" && "$here/dosbox-run.sh" "$work/MAKEALL.BAT" "${named[@]/%/.BMP}" >"$work/console.txt") ||
+    status=$?
+[ "$status" -le 1 ] || fail "MAKEALL.BAT did not run to its end in DOSBox ($status)"
+expect_collection SHIP ARROW CHECKER SHIP ARROW CHECKER SHIP ARROW CHECKER
+[ "$(tr -d '\r' <"$work/console.txt")" = "NOTES.BMP does not convert" ] ||
+    fail "MAKEALL.BAT did not name the one sprite that failed: $(cat "$work/console.txt")"
+echo "batch-recipe: MAKEALL.BAT with ten names collected the nine listings and named NOTES.BMP"
+
+echo "== DOSBox's shell, bare"
+cp "$folder/SPRITES.INC" "$work/before.inc"
+status=0
+(cd "$folder" && "$here/dosbox-run.sh" "$work/MAKEALL.BAT" >"$work/console.txt") || status=$?
+[ "$status" -eq 1 ] || fail "a bare MAKEALL.BAT in DOSBox ended with ERRORLEVEL $status, not 1"
+grep -q 'name the sprites, as in MAKEALL SHIP.BMP ROCK.BMP'$'\r''$' "$work/console.txt" ||
+    fail "a bare MAKEALL.BAT in DOSBox did not say how to name the sprites: $(cat "$work/console.txt")"
+cmp -s "$work/before.inc" "$folder/SPRITES.INC" || fail "a bare MAKEALL.BAT in DOSBox changed SPRITES.INC"
+echo "batch-recipe: a bare MAKEALL.BAT in DOSBox says how to name the sprites, ERRORLEVEL 1"
+
+echo "== DOSBox-X, bare"
+if [ -d "$here/node_modules/emulators" ]; then
+    rm "$folder/SPRITES.INC"
+    # The exit code is that of the last sprite's run, whichever DOSBox-X lists last.
+    status=0
+    (cd "$folder" && "$here/dosboxx-run.js" "$work/MAKEALL.BAT" >/dev/null) || status=$?
+    [ "$status" -le 1 ] || fail "MAKEALL.BAT did not run to its end in DOSBox-X ($status)"
+    [ -f "$folder/SPRITES.INC" ] || fail "MAKEALL.BAT made no SPRITES.INC in DOSBox-X"
+    # Listed in the order DOSBox-X's FOR gives, so compared sprite by sprite: each comment
+    # and its listing as one line.
+    by_sprite() { tr -d '\r' | awk '/^; / && NR > 1 { print "" } { printf "%s|", $0 } END { print "" }' | sort; }
+    sed 's/^; C:\\/; /' "$folder/SPRITES.INC" | by_sprite >"$work/dosboxx.txt"
+    collection_of ARROW CHECKER SHIP | by_sprite | cmp -s - "$work/dosboxx.txt" ||
+        fail "SPRITES.INC from DOSBox-X is not the three listings under their names:
+$(head -20 "$folder/SPRITES.INC")"
+    echo "batch-recipe: a bare MAKEALL.BAT in DOSBox-X collected the three listings"
+else
+    echo "batch-recipe: skipped in DOSBox-X: no DOSBox-X for Node.js (npm ci --prefix tests/dos)"
+fi
+
+echo "== FreeDOS, bare"
+boot=${BITLOOM_FREEDOS_IMAGE:-$source/../shared/freedos/boot.img}
+if [ ! -f "$boot" ]; then
+    echo "batch-recipe: skipped on FreeDOS: no FreeDOS boot floppy at $boot"
+    exit 0
+fi
+rm "$folder/SPRITES.INC" "$folder/SPRITE.TXT" "$folder/SPRITE.TMP"
+(cd "$folder" && BITLOOM_FREEDOS_IMAGE=$boot "$here/freedos-run.sh" "$work/MAKEALL.BAT" >/dev/null) ||
+    fail "MAKEALL.BAT did not run to its end on FreeDOS"
 # DOS lists the sprites in directory order, the order they were copied onto the disk.
-expected=$work/expected.txt
-for sprite in ARROW:$source/tests/fixtures/arrow.listing \
-    CHECKER:$source/tests/fixtures/checker.listing SHIP:$work/ship.listing; do
-    printf '; %s.BMP\r\n' "${sprite%%:*}"
-    cat "${sprite#*:}"
-done >"$expected"
-cmp -s "$expected" "$work/folder/SPRITES.INC" ||
-    fail "SPRITES.INC is not the three listings under their names:
-$(od -c "$work/folder/SPRITES.INC" | head -20)"
-echo "batch-recipe: MAKEALL.BAT collected the three listings and left out the file that failed"
+expect_collection ARROW CHECKER SHIP
+echo "batch-recipe: a bare MAKEALL.BAT on FreeDOS collected the three listings and left out the file that failed"

@@ -7,6 +7,11 @@
 # fsck.fat finds the FAT image damaged.
 #
 # Usage: dosbox-run.sh PROGRAM.COM [ARGUMENT...]
+#        dosbox-run.sh BATCH.BAT [ARGUMENT...]   (a batch file, called from D:; DOSBox's shell
+#                                                does not redirect what a called batch file
+#                                                prints, so the console that comes back is
+#                                                the text screen, cleared before the call and
+#                                                read after it: its last 25 lines at most)
 #
 # With BITLOOM_DOS_IMAGE=1 the folder is not mounted but copied onto a small FAT floppy image,
 # which is mounted as drive A: instead; after the run the image is checked with fsck.fat (a
@@ -36,17 +41,27 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 time_limit=${BITLOOM_DOSBOX_SECONDS:-60}
 
-cp "$program" "$work/PROGRAM.COM"
 launch='D:\PROGRAM.COM'
+console=${BITLOOM_DOS_CONSOLE:-'> D:\CONSOLE.TXT'}
+before=
+after=
+case "$program" in
+    *.[bB][aA][tT])
+        cp "$program" "$work/PROGRAM.BAT"
+        launch='CALL D:\PROGRAM.BAT'
+        console=
+        before='CLS\r\n'
+        write_screen_reader "$work/SCREEN.COM"
+        after='D:\\SCREEN.COM\r\n' ;;
+    *) cp "$program" "$work/PROGRAM.COM" ;;
+esac
 if [ -n "${BITLOOM_DOS_FREE_HANDLES:-}" ]; then
     cp "$(dirname "$program")/handle-launcher.com" "$work/HANDLES.COM"
     launch="D:\\HANDLES.COM $BITLOOM_DOS_FREE_HANDLES D:\\PROGRAM.COM"
 fi
-console=${BITLOOM_DOS_CONSOLE:-'> D:\CONSOLE.TXT'}
-before=
 if [ -n "${BITLOOM_DOS_ESP_LEFT_SET:-}" ]; then
     write_esp_setter "$work/SETESP.COM"
-    before='D:\\SETESP.COM\r\n'
+    before='D:\\SETESP.COM\r\n'$before
 fi
 version=()
 if [ -n "${BITLOOM_DOS_VERSION:-}" ]; then
@@ -99,6 +114,8 @@ fi
 printf '@ECHO OFF\r\n%s:\r\n'"$before"'%s%s %s %s\r\n' "$drive" "$first" "$launch" "$*" "$console" \
     >"$work/RUN.BAT"
 status_lines 'D:\STATUS.TXT' >>"$work/RUN.BAT"
+# shellcheck disable=SC2059 # the format is this script's own lines
+printf "$after" >>"$work/RUN.BAT"
 
 status=0
 SDL_VIDEODRIVER=dummy timeout "$time_limit" dosbox -conf "$work/dosbox.conf" -noconsole \
@@ -119,5 +136,6 @@ if [ -n "$image" ]; then
 fi
 
 [ -f "$work/CONSOLE.TXT" ] && cat "$work/CONSOLE.TXT"
+[ -f "$work/SCREEN.BIN" ] && screen_text "$work/SCREEN.BIN"
 [ -f "$work/STATUS.TXT" ] || { echo "dosbox-run: the program did not run" >&2; exit 125; }
 exit "$(tr -dc 0-9 <"$work/STATUS.TXT")"

@@ -7,6 +7,8 @@
 // finish in time, 125 that the program did not run.
 //
 // Usage: dosboxx-run.js PROGRAM.COM [ARGUMENT...]
+//        dosboxx-run.js BATCH.BAT [ARGUMENT...]   (a batch file, called from C:\TOOLS; no
+//                                                 console comes back)
 // Options, from the environment:
 //   BITLOOM_DOSBOXX_CPU=8086|286|386  the processor (386 by default)
 //   BITLOOM_DOSBOXX_CORE=LINE         the [cpu] core line ("core=normal" by default)
@@ -99,13 +101,19 @@ function attributeLines() {
         .map(([variable, flag]) => `ATTRIB ${flag} ${process.env[variable]}`);
 }
 
-function runBatch(args) {
+// Whether the program is a batch file, which is called rather than run.
+const isBatch = (programPath) => /\.bat$/i.test(programPath);
+
+function runBatch(programPath, args) {
     const first = process.env.BITLOOM_DOS_FIRST_RUN;
+    const launch = isBatch(programPath)
+        ? `CALL C:\\${tools}\\PROGRAM.BAT ${args.join(" ")}`
+        : `C:\\${tools}\\PROGRAM.COM ${args.join(" ")} ${consoleRedirection}`;
     return [
         "@ECHO OFF",
         ...attributeLines(),
         ...(first ? [`C:\\${tools}\\PROGRAM.COM ${first} > NUL`] : []),
-        `C:\\${tools}\\PROGRAM.COM ${args.join(" ")} ${consoleRedirection}`,
+        launch,
         "IF ERRORLEVEL 2 GOTO two",
         "IF ERRORLEVEL 1 GOTO one",
         `ECHO 0 > C:\\${tools}\\STATUS.TXT`,
@@ -153,8 +161,9 @@ async function session() {
     const init = filesUnder(folder).map((relative) =>
         file(relative.split(path.sep).join("/").toUpperCase(),
              fs.readFileSync(path.join(folder, relative))));
-    init.push(file(`${tools}/PROGRAM.COM`, fs.readFileSync(programPath)));
-    init.push(file(`${tools}/RUN.BAT`, Buffer.from(runBatch(args))));
+    const programName = isBatch(programPath) ? "PROGRAM.BAT" : "PROGRAM.COM";
+    init.push(file(`${tools}/${programName}`, fs.readFileSync(programPath)));
+    init.push(file(`${tools}/RUN.BAT`, Buffer.from(runBatch(programPath, args))));
     init.push({ dosboxConf: dosboxConf(), jsdosConf: { version: "8" } });
 
     const ci = await emulators.dosboxXNode(init);

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the DOS runners: the FAT-image steps and batch lines they share.
 # shellcheck shell=bash
 
@@ -69,4 +70,26 @@ status_lines() {
 # mov esp, 0x1234FFFE; mov ax, 4C00h; int 21h
 write_esp_setter() {
     printf '\x66\xbc\xfe\xff\x34\x12\xb8\x00\x4c\xcd\x21' >"$1"
+}
+
+# Writes a DOS program that saves the text screen, the 80 x 25 characters and attributes of
+# video memory at B800:0000, as D:\SCREEN.BIN and ends:
+# mov ax, 3C00h; xor cx, cx; mov dx, name; int 21h; jc done; mov bx, ax; push ds
+# mov ax, 0B800h; mov ds, ax; xor dx, dx; mov cx, 4000; mov ah, 40h; int 21h; pop ds
+# mov ah, 3Eh; int 21h; done: mov ax, 4C00h; int 21h; name: db "D:\SCREEN.BIN", 0
+write_screen_reader() {
+    printf '\xb8\x00\x3c\x31\xc9\xba\x27\x01\xcd\x21\x72\x16\x89\xc3\x1e\xb8\x00\xb8\x8e\xd8' >"$1"
+    printf '\x31\xd2\xb9\xa0\x0f\xb4\x40\xcd\x21\x1f\xb4\x3e\xcd\x21\xb8\x00\x4c\xcd\x21' >>"$1"
+    printf 'D:\\SCREEN.BIN\x00' >>"$1"
+}
+
+# Prints the text of a screen that write_screen_reader's program saved: its characters
+# without their attributes, each row with its trailing blanks cut and CR LF after it, the
+# blank rows at the bottom left out.
+screen_text() {
+    od -An -v -tu1 -w160 "$1" | LC_ALL=C awk '{
+        line = ""
+        for (i = 1; i <= NF; i += 2) line = line sprintf("%c", $i)
+        sub(/ +$/, "", line); rows[NR] = line; if (line != "") last = NR }
+        END { for (r = 1; r <= last; r++) printf "%s\r\n", rows[r] }'
 }

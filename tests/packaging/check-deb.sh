@@ -3,7 +3,8 @@
 # with its informational tags, finds nothing the package's overrides do not explain; every
 # document over 4 kB, and the news and changelog, is compressed with gzip -9n; `apt-get
 # install` puts bitloom on the path, its man page and the news in place, the installed
-# program converts the installed sample, and `apt-get remove` leaves none of its files.
+# program converts the installed sample, and `apt-get remove` leaves none of its files. It
+# depends on nothing but the glibc the README names, which the releases it names all have.
 # Needs root, apt and lintian. Usage: check-deb.sh BUILD_DIR
 set -euo pipefail
 
@@ -36,6 +37,29 @@ for document in "$work"/contents/usr/share/doc/bitloom/* "$work"/contents/usr/sh
         */NEWS* | */changelog*) fail "$name is not compressed" ;;
         *) [ "$(stat -c %s "$document")" -le 4096 ] || fail "$name is over 4 kB and not compressed" ;;
     esac
+done
+
+echo "== the releases it installs on"
+# The README names the first Debian and Ubuntu releases the package installs on and the glibc
+# it needs: the package must depend on nothing but that glibc, and each release must have it.
+# The glibc each release ships, for every release the README may name.
+glibc_of() {
+    case "$1" in
+        "Debian 11") echo 2.31 ;; "Debian 12") echo 2.36 ;; "Debian 13") echo 2.41 ;;
+        "Ubuntu 20.04") echo 2.31 ;; "Ubuntu 22.04") echo 2.35 ;; "Ubuntu 24.04") echo 2.39 ;;
+        *) return 1 ;;
+    esac
+}
+releases=$(grep -o 'Debian [0-9]* and later, Ubuntu [0-9.]* and later' "$source/README.md" | head -n 1)
+needed=$(grep -o 'it needs glibc [0-9.]*' "$source/README.md" | head -n 1 | grep -o '[0-9.]*$' || true)
+[ -n "$releases" ] && [ -n "$needed" ] || fail "the README does not name the releases and the glibc"
+depends=$(dpkg-deb -f "$deb" Depends)
+[ "$depends" = "libc6 (>= $needed)" ] ||
+    fail "the package depends on \"$depends\", the README on glibc $needed alone"
+for release in "${releases%% and later,*}" "$(sed 's/.*, \(Ubuntu [0-9.]*\) and later/\1/' <<<"$releases")"; do
+    glibc=$(glibc_of "$release") || fail "no glibc known for $release, which the README names"
+    [ "$(printf '%s\n' "$needed" "$glibc" | sort -V | head -n 1)" = "$needed" ] ||
+        fail "$release has glibc $glibc, older than the $needed the package needs"
 done
 
 echo "== lintian"

@@ -3,15 +3,21 @@
 # CPack archive, each holding the program, the man page, the README, the news, the license
 # and the sample, the packed program converting the packed sample, and the news being the
 # source's NEWS.md. The Linux tar.gz has one top folder with an entry of its own, and
-# installs and removes with the README's lines. Usage: check-package.sh BUILD_DIR [wine|dos]
-# With "wine" the build is a Windows one: a .zip of bitloom.exe, with its version resource,
-# README.txt, MANUAL.txt, NEWS.txt, LICENSE.txt and sprite.bmp, the text files plain ASCII
-# with CR LF line ends, whose program runs under wine; README.txt is a manual for Windows
-# users, with nothing about building or other systems.
+# installs and removes with the README's lines; its README names no file of the sources that
+# the package does not hold, and its man page says where to report a problem and the tools it
+# names are the README's. Every package's documents give the address of the program's banner
+# for reports. Usage: check-package.sh BUILD_DIR [wine|dos]
+# With "wine" the build is a Windows one: a .zip of bitloom.exe, with its version resource
+# and importing only what the README says, README.txt, NEWS.txt, LICENSE.txt and sprite.bmp,
+# the text files plain ASCII with CR LF line ends, whose program runs under wine; README.txt
+# is a manual for Windows users, with nothing about building or other systems.
 # With "dos" it is a DOS one: a FreeDOS package, APPINFO\BITLOOM.LSM, BIN\BITLOOM.COM and
 # DOC\BITLOOM\ with README.TXT, NEWS.TXT, LICENSE.TXT (plain ASCII, CR LF, at most 80
 # columns) and SPRITE.BMP, whose program runs in DOSBox; the LSM entry must hold every field
-# FreeDOS reads, and the manual must be rendered for DOS.
+# FreeDOS reads, and the manual must be rendered for DOS and tell how to install before it
+# tells how to try the sample.
+# On Windows and DOS the news is plain text, and each manual lists the files its package
+# holds, and the batch files of its platform as the README prints them.
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -37,12 +43,14 @@ if [ "$runner" = wine ]; then
     news=NEWS.txt
     manual=README.txt
     expected_files="LICENSE.txt
-MANUAL.txt
 NEWS.txt
 README.txt
 bitloom.exe
 sprite.bmp"
-    text_files="LICENSE.txt MANUAL.txt NEWS.txt README.txt"
+    text_files="LICENSE.txt NEWS.txt README.txt"
+    # The first line of the manual's list of what the zip holds, and the one after it.
+    holds_from='^WHAT THE ZIP HOLDS' holds_to='^Nothing is installed'
+    batch_kind=windows
 fi
 run_with=$runner
 if [ "$runner" = dos ]; then
@@ -57,6 +65,8 @@ DOC/BITLOOM/NEWS.TXT
 DOC/BITLOOM/README.TXT
 DOC/BITLOOM/SPRITE.BMP"
     text_files="APPINFO/BITLOOM.LSM DOC/BITLOOM/README.TXT DOC/BITLOOM/NEWS.TXT DOC/BITLOOM/LICENSE.TXT"
+    holds_from='^The package holds these files' holds_to='^With FreeDOS'
+    batch_kind=dos
     run_with=$source/tests/dos/dosbox-run.sh
 fi
 
@@ -83,9 +93,16 @@ echo "== install"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ "$(files_under "$work/prefix")" = "$expected_files" ] ||
     fail "the install holds: $(files_under "$work/prefix")"
-# The news a user is handed is the source's.
-zcat -f "$work/prefix/$news" | tr -d '\r' | cmp -s - "$source/NEWS.md" ||
-    fail "$news is not NEWS.md"
+# The news a user is handed is the source's: NEWS.md itself on Linux, and on Windows and DOS
+# its words as plain text, without Markdown's marks.
+if [ -z "$runner" ]; then
+    zcat "$work/prefix/$news" | cmp -s - "$source/NEWS.md" || fail "$news is not NEWS.md"
+else
+    ! grep -nE '`|^#|\*\*' "$work/prefix/$news" >&2 || fail "$news holds Markdown's marks"
+    words() { tr -d '\r`#' | grep -vE '^(=+|-+)$' | tr -s ' \n' '\n\n' | grep -v '^$'; }
+    cmp -s <(words <"$source/NEWS.md") <(words <"$work/prefix/$news") ||
+        fail "$news does not hold the words of NEWS.md"
+fi
 if [ -n "${text_files:-}" ]; then
     for text in $text_files; do
         ! LC_ALL=C grep -q $'[^\r]$' "$work/prefix/$text" || fail "$text has lines without CR LF"
@@ -94,8 +111,8 @@ if [ -n "${text_files:-}" ]; then
     done
     readme_manual=$work/prefix/$manual
     # The manual holds every message of the README's table, which it is made from.
-    sed -n '/^| Situation | Message/,/^$/p' "$source/README.md" | tail -n +3 |
-        awk -F'|' '{ print $3 }' | tr -d '`' | sed 's| / |\n|' | sed 's/^ *//; s/ *$//' |
+    sed -n '/^| Message | Blank line before/,/^$/p' "$source/README.md" | tail -n +3 |
+        awk -F'|' '{ print $2 }' | tr -d '`' | sed 's| / |\n|' | sed 's/^ *//; s/ *$//' |
         sort -u | while read -r message; do
             [ -z "$message" ] || grep -qF -- "$message" "$readme_manual" ||
                 fail "the manual lacks the message \"$message\""
@@ -107,6 +124,22 @@ if [ -n "${text_files:-}" ]; then
     # Neither system has FIFOs or /dev paths, nor a README's Markdown.
     ! grep -Eni 'FIFO|/dev/|```|<!--' "$readme_manual" >&2 ||
         fail "the manual speaks of FIFOs, /dev paths or holds Markdown"
+    # The files the manual says its package holds are the package's own, each of them; the
+    # sources are packed in a release alone.
+    tr -d '\r' <"$readme_manual" | sed -n "/$holds_from/,/$holds_to/p" |
+        sed -n 's/^    \([^ ]*\)  .*/\1/p' | tr '\\' / >"$work/named.txt"
+    [ -s "$work/named.txt" ] || fail "the manual does not list what its package holds"
+    grep -v SOURCES.ZIP "$work/named.txt" | LC_ALL=C sort | cmp -s - <(files_under "$work/prefix") ||
+        fail "the manual lists $(tr '\n' ' ' <"$work/named.txt")for a package of $(files_under "$work/prefix" | tr '\n' ' ')"
+    # The batch files it prints are the README's for its platform, line for line.
+    "$source/tests/support/recipe-blocks.sh" "$source/README.md" "$batch_kind" |
+        sed 's/^@@ \(.*\)/  \1:/' >"$work/batch-readme.txt"
+    tr -d '\r' <"$readme_manual" | awk '/^  [A-Z0-9]+\.BAT:$/ { print; inside = 1; next }
+        inside && /^    / { print substr($0, 5); next } inside && !/^$/ { inside = 0 }' \
+        >"$work/batch-manual.txt"
+    [ -s "$work/batch-readme.txt" ] && cmp -s "$work/batch-readme.txt" "$work/batch-manual.txt" ||
+        fail "the manual's batch files are not the README's for $batch_kind:
+$(diff "$work/batch-readme.txt" "$work/batch-manual.txt")"
 fi
 if [ "$runner" = wine ]; then
     # A manual for Windows users: nothing about building, tests or other systems.
@@ -203,6 +236,37 @@ EOF
     done
     grep -q '^FileDescription=.' "$work/version.txt" && grep -q '^LegalCopyright=.*MIT' "$work/version.txt" ||
         fail "bitloom.exe's version resource has no description or license: $(cat "$work/version.txt")"
+    # The README and the manual say which Windows the program runs on from what it imports:
+    # only from these three DLLs, which every Windows has, calls that Windows XP has but for
+    # GetFileInformationByHandleEx, which came with Vista, and a subsystem version Vista (6.0)
+    # loads. An import not listed here needs its first Windows looked up before it is added.
+    x86_64-w64-mingw32-objdump -p "$work/prefix/$exe" >"$work/pe.txt"
+    awk '/DLL Name:/ { dll = $3; next } /^\t[0-9a-f]+\t/ && NF == 3 { print dll, $3 }' \
+        "$work/pe.txt" | LC_ALL=C sort >"$work/imports.txt"
+    [ -s "$work/imports.txt" ] || fail "no imports found in bitloom.exe"
+    while read -r dll calls; do
+        for call in $calls; do echo "$dll $call"; done
+    done <<'EOF' | LC_ALL=C sort >"$work/known.txt"
+KERNEL32.dll CloseHandle CreateFileA CreateFileW DeleteCriticalSection EnterCriticalSection
+KERNEL32.dll GetCommandLineW GetFileAttributesA GetFileInformationByHandle GetFileType
+KERNEL32.dll GetFileInformationByHandleEx GetLastError GetStartupInfoA GetStdHandle
+KERNEL32.dll InitializeCriticalSection LeaveCriticalSection ReadFile SetFilePointerEx
+KERNEL32.dll SetUnhandledExceptionFilter Sleep TlsGetValue VirtualProtect VirtualQuery
+KERNEL32.dll WriteFile __C_specific_handler
+SHELL32.dll CommandLineToArgvW
+msvcrt.dll __getmainargs __initenv __iob_func __set_app_type __setusermatherr _acmdln
+msvcrt.dll _amsg_exit _cexit _commode _fmode _initterm _onexit abort calloc exit fprintf
+msvcrt.dll free fwrite malloc memcpy signal strlen strncmp vfprintf
+EOF
+    unknown=$(LC_ALL=C comm -23 "$work/imports.txt" "$work/known.txt")
+    [ -z "$unknown" ] || fail "bitloom.exe imports what the README's Windows versions were not checked for: $unknown"
+    grep -qx 'KERNEL32.dll GetFileInformationByHandleEx' "$work/imports.txt" ||
+        fail "the README names GetFileInformationByHandleEx as the newest import, which bitloom.exe lacks"
+    subsystem=$(awk '/^MajorSubsystemVersion/ { major = $2 } /^MinorSubsystemVersion/ { minor = $2 }
+        END { print major * 100 + minor }' "$work/pe.txt")
+    [ "$subsystem" -le 600 ] || fail "bitloom.exe wants a Windows newer than Vista (subsystem $subsystem)"
+    grep -qF 'Vista or later' "$source/README.md" && grep -qF 'Vista or later' "$readme_manual" ||
+        fail "the README or the manual does not say Windows Vista or later"
 fi
 if [ "$runner" = dos ]; then
     for text in $text_files; do
@@ -223,11 +287,53 @@ if [ "$runner" = dos ]; then
         grep -vE '^[0-9]+:  (Error writing sprite\.txt!|sprite\.txt created successfully!)'$'\r''$' >&2 ||
         fail "the DOS manual names sprite.txt or sprite.tmp in small letters"
     grep -q '^    FDNPKG REMOVE BITLOOM'$'\r''$' "$readme_manual" || fail "the DOS manual does not tell how to remove"
+    # The sample is tried where the package put it, so installing comes first.
+    installing=$(grep -n '^INSTALLING' "$readme_manual" | cut -d: -f1 || true)
+    trying=$(grep -n '^TRYING THE SAMPLE' "$readme_manual" | cut -d: -f1 || true)
+    [ -n "$installing" ] && [ -n "$trying" ] && [ "$installing" -lt "$trying" ] ||
+        fail "the DOS manual does not tell how to install before it tells how to try the sample"
 elif [ -z "${text_files:-}" ]; then
     zcat -f "$work/prefix/$man_page" | groff -man -ww -z 2>"$work/groff.txt"
     [ ! -s "$work/groff.txt" ] || fail "the man page has warnings: $(cat "$work/groff.txt")"
+    # The README a package holds names none of the sources' files that the package does not
+    # hold: every word in backticks that is the path or the name of a file of the sources
+    # is a file of the package, or one compressed there.
+    readme_manual=$work/prefix/share/doc/bitloom/README.md.gz
+    if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
+        git -C "$source" ls-files >"$work/sources.txt"
+    else
+        (cd "$source" && find . -type f ! -path './build*' | sed 's|^\./||') >"$work/sources.txt"
+    fi
+    files_under "$work/prefix" | sed 's|.*/||; s|\.gz$||' >"$work/held.txt"
+    zcat "$readme_manual" | grep -o '`[^`]*`' | tr -d '`' | tr ' ' '\n' | sed 's/[.,:;)]*$//' |
+        sort -u | while read -r word; do
+            [ -n "$word" ] && grep -qxF -- "$word" <(cat "$work/sources.txt"; sed 's|.*/||' "$work/sources.txt") ||
+                continue
+            grep -qxF -- "${word##*/}" "$work/held.txt" ||
+                fail "the packaged README names $word, which the package does not hold"
+        done
+    # The man page says where to report a problem, and the tools it points to are the README's.
+    zcat "$work/prefix/$man_page" >"$work/bitloom.1"
+    for section in 'REPORTING BUGS' 'AUTHOR' 'SEE ALSO'; do
+        grep -qx "\.SH $section" "$work/bitloom.1" || fail "the man page has no $section"
+    done
+    sed -n '/^\.SH SEE ALSO/,$p' "$work/bitloom.1" | sed -n 's/^\.BR \([^ ]*\) (1).*/\1/p' |
+        while read -r tool; do
+            grep -q "\b$tool\b" "$source/README.md" || fail "the man page points to $tool(1), which the README never names"
+        done
 fi
 converts_sample "$work/prefix/$exe" "$work/prefix/$sample"
+# Reports go to the address the program's banner shows, and every package's documents say so.
+address=$(grep -o '[^ ]*@[^ ]*' "$work/console.txt" | tr -d '\r' | head -n 1)
+[ -n "$address" ] || fail "the banner shows no address: $(cat "$work/console.txt")"
+documents=("$readme_manual")
+[ -n "$runner" ] || documents+=("$work/prefix/$man_page")
+for document in "${documents[@]}"; do
+    zcat -f "$document" | tr -d '\r' | awk '
+        /^(## Reporting a problem|\.SH REPORTING BUGS|REPORTING A PROBLEM)$/ { inside = 1; next }
+        inside && /^(## |\.SH |[A-Z][A-Z ]+$)/ { inside = 0 } inside' | grep -qF -- "$address" ||
+        fail "$(basename "$document") does not give the banner's address, $address, for reports"
+done
 
 echo "== archive"
 (cd "$build" && cpack >/dev/null)
