@@ -2,8 +2,12 @@
 # Checks what a build installs and packs: `cmake --install` into a scratch prefix, then the
 # CPack archive, each holding the program, the man page, the README, the news, the license
 # and the sample, the packed program converting the packed sample, and the news being the
-# source's NEWS.md. The Linux tar.gz has one top folder with an entry of its own, and
-# installs and removes with the README's lines. Usage: check-package.sh BUILD_DIR [wine|dos]
+# source's NEWS.md. Usage: check-package.sh BUILD_DIR [wine|dos]
+# Without a second argument the build is a static Linux one (-DBITLOOM_STATIC=ON): its
+# bitloom-VERSION-linux-PROCESSOR.tar.gz has one top folder named like it, with an entry of its
+# own, its program is statically linked and made for PROCESSOR, and it installs and removes
+# with the README's lines (tar-recipe.sh). A program for another processor than this machine's
+# runs under qemu-user.
 # With "wine" the build is a Windows one: a .zip of bitloom.exe, with its version resource,
 # README.txt, MANUAL.txt, NEWS.txt, LICENSE.txt and sprite.bmp, the text files plain ASCII
 # with CR LF line ends, whose program runs under wine; README.txt is a manual for Windows
@@ -45,6 +49,23 @@ sprite.bmp"
     text_files="LICENSE.txt MANUAL.txt NEWS.txt README.txt"
 fi
 run_with=$runner
+if [ -z "$runner" ]; then
+    # What the build packs for: CPACK_SYSTEM_NAME, linux-PROCESSOR.
+    processor=$(sed -n 's/^set(CPACK_SYSTEM_NAME "linux-\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+    # What file(1) says of a program for each processor (a pattern), and what runs it here.
+    case "$processor" in
+        x86_64) machine='ELF 64-bit LSB *, x86-64, *' qemu= ;;
+        aarch64) machine='ELF 64-bit LSB *, ARM aarch64, *' qemu=qemu-aarch64 ;;
+        armhf) machine='ELF 32-bit LSB *, ARM, EABI5 *' qemu=qemu-arm ;;
+        s390x) machine='ELF 64-bit MSB *, IBM S/390, *' qemu=qemu-s390x ;;
+        *) echo "check-package: $build is not a static Linux build" >&2; exit 1 ;;
+    esac
+    # A program for another processor than this machine's runs under qemu-user.
+    if [ "$(uname -m)" != "${processor/armhf/armv7l}" ]; then
+        run_with=$qemu
+        command -v "$run_with" >/dev/null || { echo "check-package: needs $run_with" >&2; exit 1; }
+    fi
+fi
 if [ "$runner" = dos ]; then
     exe=BIN/BITLOOM.COM
     sample=DOC/BITLOOM/SPRITE.BMP
@@ -64,6 +85,16 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 
 # The files under a folder, relative to it, one a line, sorted.
 files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
+
+# A Linux program must be static, so that it starts on any Linux of its processor whatever its
+# C library, and made for the processor its archive names.
+static_for_processor() {
+    local description
+    description=$(file -b "$1")
+    # shellcheck disable=SC2053 # a pattern
+    [[ $description == $machine ]] || fail "$1 is not made for $processor: $description"
+    [[ $description == *", statically linked,"* ]] || fail "$1 is not static: $description"
+}
 
 # Runs the program in a fresh folder on the sample it is packed with, as each manual tells
 # its users to, and compares the listing with the one the sample's drawing gives.
@@ -227,6 +258,7 @@ elif [ -z "${text_files:-}" ]; then
     zcat -f "$work/prefix/$man_page" | groff -man -ww -z 2>"$work/groff.txt"
     [ ! -s "$work/groff.txt" ] || fail "the man page has warnings: $(cat "$work/groff.txt")"
 fi
+[ -n "$runner" ] || static_for_processor "$work/prefix/$exe"
 converts_sample "$work/prefix/$exe" "$work/prefix/$sample"
 
 echo "== archive"
@@ -235,7 +267,7 @@ echo "== archive"
 archive=$(find "$build" -maxdepth 1 \( -name 'bitloom-*.tar.gz' -o -name 'bitloom-*.zip' \) | head -n 1)
 [ -n "$archive" ] || fail "cpack made no archive"
 case "$runner:$archive" in
-    wine:*-windows-x86_64.zip | dos:*-dos.zip | :*.tar.gz) ;;
+    wine:*-windows-x86_64.zip | dos:*-dos.zip | :*-linux-"$processor".tar.gz) ;;
     *) fail "wrong kind of archive: $archive" ;;
 esac
 mkdir "$work/unpacked"
@@ -246,6 +278,7 @@ top=$work/unpacked
 [ "$runner" = dos ] || top=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
 [ "$(files_under "$top")" = "$expected_files" ] ||
     fail "$(basename "$archive") holds: $(files_under "$top")"
+[ -n "$runner" ] || static_for_processor "$top/$exe"
 converts_sample "$top/$exe" "$top/$sample"
 if [ -z "$runner" ]; then
     # One top folder, its own entry first, as tar -C --strip-components=1 wants.
@@ -253,22 +286,6 @@ if [ -z "$runner" ]; then
     name=$(basename "$archive" .tar.gz)
     [ "$(head -n 1 "$work/entries.txt")" = "$name/" ] && ! grep -qv "^$name/" "$work/entries.txt" ||
         fail "$(basename "$archive") has no top folder $name/ of its own: $(head -n 3 "$work/entries.txt")"
-    # The README's lines that install it under /usr/local and remove it, run on a scratch
-    # prefix: they give the files of the install, and take every one of them away.
-    recipe() {
-        awk -v kind="$1" '$0 == "<!-- recipe: " kind " -->" { wanted = 1; next }
-            wanted && /^```/ && !inside { inside = 1; next }
-            inside && /^```/ { exit }
-            inside { print }' "$source/README.md" |
-            sed -e "s|/usr/local|$work/local|g" -e 's/sudo //g' \
-                -e "s|bitloom-[0-9.]*-Linux\.tar\.gz|$archive|g"
-    }
-    mkdir "$work/local"
-    (cd "$work" && bash -euo pipefail -c "$(recipe tar-install)") || fail "the README's tar-install failed"
-    [ "$(files_under "$work/local")" = "$expected_files" ] ||
-        fail "the README's tar-install gives: $(files_under "$work/local")"
-    (cd "$work" && bash -euo pipefail -c "$(recipe tar-remove)") || fail "the README's tar-remove failed"
-    [ -z "$(find "$work/local" -type f)" ] && [ ! -e "$work/local/share/doc/bitloom" ] ||
-        fail "the README's tar-remove leaves: $(find "$work/local" -type f)"
+    "$source/tests/packaging/tar-recipe.sh" "$archive"
 fi
 echo "check-package: $(basename "$archive") and the install are complete"
