@@ -72,15 +72,17 @@ sed 's/, /\n/g' <<<"$depends" | sed 's/^\([^ ]*\) (>= \([^)]*\))$/\1 \2/' | LC_A
     fail "its Depends are not each a package at a version or newer: $depends"
 # Each library the program needs, the Debian package that holds it and the newest version of
 # its symbols the program needs (GLIBC_2.34 gives 2.34): the package must be in the Depends at
-# that version or newer, and no other package.
+# that version or newer, and no other package. The README says the packages install on Debian
+# 12 and Ubuntu 22.04 or later: no version asked for may be newer than the older of the two
+# releases has (Ubuntu 22.04: libc6 2.35, libgcc-s1 and libstdc++6 12).
 readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' >"$work/needed.txt"
 [ -s "$work/needed.txt" ] || fail "its program needs no library"
 : >"$work/packages.txt"
 while read -r library; do
     case "$library" in
-        libc.so.6 | libm.so.6 | ld-linux*) package=libc6 ;;
-        libgcc_s.so.1) package=libgcc-s1 ;;
-        libstdc++.so.6) package=libstdc++6 ;;
+        libc.so.6 | libm.so.6 | ld-linux*) package=libc6 oldest=2.35 ;;
+        libgcc_s.so.1) package=libgcc-s1 oldest=12 ;;
+        libstdc++.so.6) package=libstdc++6 oldest=12 ;;
         *) fail "its program needs $library, of no package this check knows" ;;
     esac
     echo "$package" >>"$work/packages.txt"
@@ -93,6 +95,8 @@ while read -r library; do
     [ -n "$given" ] || fail "its Depends lack $package, which holds $library: $depends"
     [ -z "$needs" ] || dpkg --compare-versions "$given" ge "$needs" ||
         fail "its Depends ask for $package $given, but its program needs $needs of $library"
+    dpkg --compare-versions "$given" le "$oldest" ||
+        fail "its Depends ask for $package $given, newer than Ubuntu 22.04's $oldest"
 done <"$work/needed.txt"
 [ "$(awk '{ print $1 }' "$work/depends.txt")" = "$(LC_ALL=C sort -u "$work/packages.txt")" ] ||
     fail "its Depends name other packages than its program needs: $depends"

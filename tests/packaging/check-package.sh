@@ -6,8 +6,8 @@
 # Without a second argument the build is a static Linux one (-DBITLOOM_STATIC=ON): its
 # bitloom-VERSION-linux-PROCESSOR.tar.gz has one top folder named like it, with an entry of its
 # own, its program is statically linked and made for PROCESSOR, and it installs and removes
-# with the README's lines (tar-recipe.sh). A program for another processor than this machine's
-# runs under qemu-user.
+# with the README's lines (tar-recipe.sh). Its program runs under qemu-user, on the oldest
+# processor of its kind that the README names.
 # With "wine" the build is a Windows one: a .zip of bitloom.exe, with its version resource,
 # README.txt, MANUAL.txt, NEWS.txt, LICENSE.txt and sprite.bmp, the text files plain ASCII
 # with CR LF line ends, whose program runs under wine; README.txt is a manual for Windows
@@ -52,19 +52,19 @@ run_with=$runner
 if [ -z "$runner" ]; then
     # What the build packs for: CPACK_SYSTEM_NAME, linux-PROCESSOR.
     processor=$(sed -n 's/^set(CPACK_SYSTEM_NAME "linux-\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-    # What file(1) says of a program for each processor (a pattern), and what runs it here.
+    # What file(1) says of a program for each processor (a pattern), with the oldest Linux
+    # kernel glibc supports there, and the oldest processor of the kind that the README says it
+    # runs on, as qemu-user emulates it: any x86-64 (qemu64, the first x86-64 instruction set),
+    # ARMv8-A as in a Raspberry Pi 3 (Cortex-A53), ARMv7-A as in a Raspberry Pi 2 (Cortex-A7).
     case "$processor" in
-        x86_64) machine='ELF 64-bit LSB *, x86-64, *' qemu= ;;
-        aarch64) machine='ELF 64-bit LSB *, ARM aarch64, *' qemu=qemu-aarch64 ;;
-        armhf) machine='ELF 32-bit LSB *, ARM, EABI5 *' qemu=qemu-arm ;;
-        s390x) machine='ELF 64-bit MSB *, IBM S/390, *' qemu=qemu-s390x ;;
+        x86_64) machine='ELF 64-bit LSB *, x86-64, *' kernel=3.2.0 run_with='qemu-x86_64 -cpu qemu64' ;;
+        aarch64) machine='ELF 64-bit LSB *, ARM aarch64, *' kernel=3.7.0
+                 run_with='qemu-aarch64 -cpu cortex-a53' ;;
+        armhf) machine='ELF 32-bit LSB *, ARM, EABI5 *' kernel=3.2.0 run_with='qemu-arm -cpu cortex-a7' ;;
+        s390x) machine='ELF 64-bit MSB *, IBM S/390, *' kernel=3.2.0 run_with=qemu-s390x ;;
         *) echo "check-package: $build is not a static Linux build" >&2; exit 1 ;;
     esac
-    # A program for another processor than this machine's runs under qemu-user.
-    if [ "$(uname -m)" != "${processor/armhf/armv7l}" ]; then
-        run_with=$qemu
-        command -v "$run_with" >/dev/null || { echo "check-package: needs $run_with" >&2; exit 1; }
-    fi
+    command -v "${run_with%% *}" >/dev/null || { echo "check-package: needs ${run_with%% *}" >&2; exit 1; }
 fi
 if [ "$runner" = dos ]; then
     exe=BIN/BITLOOM.COM
@@ -94,6 +94,8 @@ static_for_processor() {
     # shellcheck disable=SC2053 # a pattern
     [[ $description == $machine ]] || fail "$1 is not made for $processor: $description"
     [[ $description == *", statically linked,"* ]] || fail "$1 is not static: $description"
+    [[ $description == *", for GNU/Linux $kernel,"* ]] ||
+        fail "$1 does not start on Linux $kernel: $description"
 }
 
 # Runs the program in a fresh folder on the sample it is packed with, as each manual tells
