@@ -1,5 +1,6 @@
-# What each build installs, and the release archives cpack makes of it: a .tar.gz and a
-# Debian package on Linux, a .zip on Windows and on DOS, and SHA256SUMS beside them. The
+# What each build installs, and the release archives cpack makes of it: on Linux a .tar.gz of
+# the static program (BITLOOM_STATIC) or else a Debian package, a .zip on Windows and on DOS,
+# and SHA256SUMS beside them. The
 # archives are reproducible: built twice from one commit, in any two folders, they are the
 # same to the byte.
 
@@ -96,6 +97,20 @@ elseif(WIN32)
           DESTINATION .)
 else()
   include(GNUInstallDirs)
+  # The processor as the Linux archive's name gives it, and as Debian names it.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$")
+    set(BITLOOM_LINUX_PROCESSOR x86_64)
+    set(BITLOOM_DEBIAN_ARCH amd64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(BITLOOM_LINUX_PROCESSOR aarch64)
+    set(BITLOOM_DEBIAN_ARCH arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    set(BITLOOM_LINUX_PROCESSOR armhf)
+    set(BITLOOM_DEBIAN_ARCH armhf)
+  else()
+    string(TOLOWER ${CMAKE_SYSTEM_PROCESSOR} BITLOOM_LINUX_PROCESSOR)
+    set(BITLOOM_DEBIAN_ARCH ${BITLOOM_LINUX_PROCESSOR})
+  endif()
   # The license in Debian's machine-readable form, its text taken from LICENSE.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
   file(READ LICENSE license)
@@ -146,7 +161,9 @@ endif()
 set(CPACK_PACKAGE_NAME bitloom)
 set(CPACK_PACKAGE_VENDOR "The Bitloom developers")
 set(CPACK_PACKAGE_CONTACT "Velmar <velmar@example.com>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turns an 8-pixel-wide 1-bit bitmap into assembler data")
+# The Debian synopsis: a noun phrase without an article, as the Developer's Reference asks
+# (6.2.2); Windows shows it as the program's description.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converter of 8-pixel-wide 1-bit bitmaps to assembler data")
 set(CPACK_PACKAGE_DESCRIPTION "Bitloom reads a Windows bitmap 8 pixels wide with 1 bit per pixel, a
 sprite, and writes sprite.txt: one .db line per pixel row, top row first, each
 row's pixels as a binary literal, with CR LF line ends. The listing is byte for
@@ -160,13 +177,19 @@ if(BITLOOM_DOS)
 elseif(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x86_64)
+elseif(BITLOOM_STATIC)
+  # The Linux archive holds the static program, which starts on any Linux of its processor.
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_SYSTEM_NAME linux-${BITLOOM_LINUX_PROCESSOR})
 else()
-  set(CPACK_GENERATOR TGZ DEB)
+  # The Debian package holds the program linked to the system's C library, as Debian Policy
+  # wants; its Depends come from cmake/debian-depends.cmake.
+  set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${BITLOOM_DEBIAN_RELEASE})
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BITLOOM_DEBIAN_ARCH})
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 if(WIN32)
   # The version resource Explorer shows under Properties > Details.
@@ -178,7 +201,8 @@ if(WIN32)
 endif()
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 configure_file(cmake/cpack-project-config.cmake.in ${CPACK_PROJECT_CONFIG_FILE} @ONLY)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/fixed-modes.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/fixed-modes.cmake
+                            ${PROJECT_SOURCE_DIR}/cmake/debian-depends.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/fixed-deb-modes.cmake
                              ${PROJECT_SOURCE_DIR}/cmake/write-sha256sums.cmake)
 include(CPack)

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Makes a release: every file of it, and nothing else, in the folder OUT.
 #   bitloom-VERSION.tar.gz                the source archive of the commit
-#   bitloom-VERSION-Linux.tar.gz          the Linux program, man page and documents
-#   bitloom_VERSION-1_amd64.deb           the same as a Debian package
+#   bitloom-VERSION-linux-x86_64.tar.gz   the Linux program, static, with its man page and
+#   bitloom-VERSION-linux-aarch64.tar.gz  documents, for each processor
+#   bitloom-VERSION-linux-armhf.tar.gz
+#   bitloom_VERSION-1_amd64.deb           the same as a Debian package for each architecture,
+#   bitloom_VERSION-1_arm64.deb           its program linked to Debian's C library
+#   bitloom_VERSION-1_armhf.deb
 #   bitloom-VERSION-windows-x86_64.zip    the Windows program and its text files
 #   bitloom-VERSION-dos.zip               the FreeDOS package, the sources in it
 #   SHA256SUMS                            one line for each of them
@@ -11,13 +15,14 @@
 #        packaging/release.sh --from bitloom-VERSION.tar.gz OUT
 # The first makes the source archive from what is committed at HEAD of the checkout it runs
 # in (uncommitted changes are not included), with git archive; the second takes a source
-# archive made that way, and gives the same release. Either way the three builds are made
-# from the unpacked source archive, so two runs, in any folders and under any umask, give
-# the same files to the byte, run by any user: cpack records the owner of every entry as it
-# finds it on disk, so a user other than root packs under fakeroot, and every entry is owned
-# by root. Needs git (for the first), cmake, g++, g++-i686-linux-gnu, the MinGW-w64 compiler and its
-# windres, gzip, python3, dpkg-dev, file (which cpack's Debian generator runs on the
-# program to find its dependencies) and, for a user other than root, fakeroot.
+# archive made that way, and gives the same release. Either way every build is made from the
+# unpacked source archive, so two runs, in any folders and under any umask, give the same
+# files to the byte, run by any user: cpack records the owner of every entry as it finds it
+# on disk, so a user other than root packs under fakeroot, and every entry is owned by root.
+# Needs git (for the first), cmake, g++, Debian's cross compilers g++-aarch64-linux-gnu,
+# g++-arm-linux-gnueabihf and g++-i686-linux-gnu, the MinGW-w64 compiler and its windres,
+# gzip, python3, dpkg-dev (dpkg-shlibdeps, for the Debian packages' dependencies) and, for a
+# user other than root, fakeroot.
 #
 # It prints nothing when it succeeds. When it fails, it prints the output of the step that
 # failed and removes what it had put into OUT, and OUT itself when it made it.
@@ -35,7 +40,8 @@ fi
 [ $# -eq 1 ] || fail "usage: release.sh [--from bitloom-VERSION.tar.gz] OUT"
 
 missing=()
-tools=(cmake g++ x86_64-w64-mingw32-windres gzip python3 dpkg-shlibdeps file)
+tools=(cmake g++ aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ i686-linux-gnu-g++
+    x86_64-w64-mingw32-windres gzip python3 dpkg-shlibdeps)
 [ -n "$source_archive" ] || tools+=(git)
 [ "$(id -u)" -eq 0 ] || tools+=(fakeroot)
 for tool in "${tools[@]}"; do
@@ -89,7 +95,17 @@ tree=$work/tree/bitloom-$version
 [ -f "$tree/CMakeLists.txt" ] || fail "$name holds no bitloom-$version/"
 cp "$source_archive" "$out/$name"
 
-quietly cmake -S "$tree" -B "$work/build" -DBITLOOM_TESTS=OFF
+# Each Linux program twice: static for the archive, dynamic for the Debian package.
+linux_builds=()
+for processor in x86_64 aarch64 armhf; do
+    toolchain=()
+    [ "$processor" = x86_64 ] ||
+        toolchain=(-DCMAKE_TOOLCHAIN_FILE="$tree/cmake/linux-$processor.cmake")
+    quietly cmake -S "$tree" -B "$work/build-linux-$processor" -DBITLOOM_TESTS=OFF \
+        -DBITLOOM_STATIC=ON "${toolchain[@]}"
+    quietly cmake -S "$tree" -B "$work/build-deb-$processor" -DBITLOOM_TESTS=OFF "${toolchain[@]}"
+    linux_builds+=("build-linux-$processor" "build-deb-$processor")
+done
 quietly cmake -S "$tree" -B "$work/build-windows" -DBITLOOM_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake"
 # The FreeDOS package carries the sources, as FreeDOS asks of open-source packages.
@@ -98,12 +114,17 @@ quietly cmake -S "$tree" -B "$work/build-dos" -DBITLOOM_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/dos.cmake" -DBITLOOM_SOURCES_ZIP="$work/SOURCES.ZIP"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(fakeroot)
-for build in build build-windows build-dos; do
+for build in "${linux_builds[@]}" build-windows build-dos; do
     quietly cmake --build "$work/$build" -j2
     (cd "$work/$build" && quietly "${as_root[@]}" cpack)
 done
-cp "$work"/build/bitloom-"$version"-Linux.tar.gz "$work"/build/bitloom_"$version"-*_amd64.deb \
-    "$work"/build-windows/bitloom-"$version"-windows-x86_64.zip \
-    "$work"/build-dos/bitloom-"$version"-dos.zip "$out/"
+for processor in x86_64 aarch64 armhf; do
+    cp "$work/build-linux-$processor/bitloom-$version-linux-$processor.tar.gz" "$out/"
+done
+for architecture in amd64 arm64 armhf; do
+    cp "$work"/build-deb-*/bitloom_"$version"-*_"$architecture".deb "$out/"
+done
+cp "$work/build-windows/bitloom-$version-windows-x86_64.zip" \
+    "$work/build-dos/bitloom-$version-dos.zip" "$out/"
 (cd "$out" && sha256sum -- * >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
 chmod 644 "$out"/*

@@ -1550,8 +1550,12 @@ TEST(ConsoleThatNobodyReads, DoesNotStopTheRun) {
     }
     const ScratchDirectory folder;
     write_file(folder.path / kInputName, kEightRowsBitmap);
-    const std::vector<std::string> command{
-        "/bin/bash", "-c", "set -o pipefail; \"$0\" in.bmp | true", target_command().back()};
+    // The whole target command, so that an emulator in front of the program runs it too.
+    std::vector<std::string> command{"/bin/bash", "-c", "set -o pipefail; \"$@\" in.bmp | true",
+                                     "bash"};
+    for (const std::string &word : target_command()) {
+        command.push_back(word);
+    }
     const ProcessResult result = run_process(folder.path, command);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(read_file(folder.path / "sprite.txt"), kEightRowsListing);

@@ -2,11 +2,15 @@
 # Checks what a build installs and packs: `cmake --install` into a scratch prefix, then the
 # CPack archive, each holding the program, the man page, the README, the news, the license
 # and the sample, the packed program converting the packed sample, and the news being the
-# source's NEWS.md. The Linux tar.gz has one top folder with an entry of its own, and
-# installs and removes with the README's lines; its README names no file of the sources that
+# source's NEWS.md; every package's documents give the address of the program's banner for
+# reports. Usage: check-package.sh BUILD_DIR [wine|dos]
+# Without a second argument the build is a static Linux one (-DBITLOOM_STATIC=ON): its
+# bitloom-VERSION-linux-PROCESSOR.tar.gz has one top folder named like it, with an entry of its
+# own, its program is statically linked and made for PROCESSOR, and it installs and removes
+# with the README's lines (tar-recipe.sh). Its program runs under qemu-user, on the oldest
+# processor of its kind that the README names. Its README names no file of the sources that
 # the package does not hold, and its man page says where to report a problem and the tools it
-# names are the README's. Every package's documents give the address of the program's banner
-# for reports. Usage: check-package.sh BUILD_DIR [wine|dos]
+# names are the README's.
 # With "wine" the build is a Windows one: a .zip of bitloom.exe, with its version resource
 # and importing only what the README says, README.txt, NEWS.txt, LICENSE.txt and sprite.bmp,
 # the text files plain ASCII with CR LF line ends, whose program runs under wine; README.txt
@@ -53,6 +57,23 @@ sprite.bmp"
     batch_kind=windows
 fi
 run_with=$runner
+if [ -z "$runner" ]; then
+    # What the build packs for: CPACK_SYSTEM_NAME, linux-PROCESSOR.
+    processor=$(sed -n 's/^set(CPACK_SYSTEM_NAME "linux-\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+    # What file(1) says of a program for each processor (a pattern), with the oldest Linux
+    # kernel glibc supports there, and the oldest processor of the kind that the README says it
+    # runs on, as qemu-user emulates it: any x86-64 (qemu64, the first x86-64 instruction set),
+    # ARMv8-A as in a Raspberry Pi 3 (Cortex-A53), ARMv7-A as in a Raspberry Pi 2 (Cortex-A7).
+    case "$processor" in
+        x86_64) machine='ELF 64-bit LSB *, x86-64, *' kernel=3.2.0 run_with='qemu-x86_64 -cpu qemu64' ;;
+        aarch64) machine='ELF 64-bit LSB *, ARM aarch64, *' kernel=3.7.0
+                 run_with='qemu-aarch64 -cpu cortex-a53' ;;
+        armhf) machine='ELF 32-bit LSB *, ARM, EABI5 *' kernel=3.2.0 run_with='qemu-arm -cpu cortex-a7' ;;
+        s390x) machine='ELF 64-bit MSB *, IBM S/390, *' kernel=3.2.0 run_with=qemu-s390x ;;
+        *) echo "check-package: $build is not a static Linux build" >&2; exit 1 ;;
+    esac
+    command -v "${run_with%% *}" >/dev/null || { echo "check-package: needs ${run_with%% *}" >&2; exit 1; }
+fi
 if [ "$runner" = dos ]; then
     exe=BIN/BITLOOM.COM
     sample=DOC/BITLOOM/SPRITE.BMP
@@ -74,6 +95,18 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 
 # The files under a folder, relative to it, one a line, sorted.
 files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
+
+# A Linux program must be static, so that it starts on any Linux of its processor whatever its
+# C library, and made for the processor its archive names.
+static_for_processor() {
+    local description
+    description=$(file -b "$1")
+    # shellcheck disable=SC2053 # a pattern
+    [[ $description == $machine ]] || fail "$1 is not made for $processor: $description"
+    [[ $description == *", statically linked,"* ]] || fail "$1 is not static: $description"
+    [[ $description == *", for GNU/Linux $kernel,"* ]] ||
+        fail "$1 does not start on Linux $kernel: $description"
+}
 
 # Runs the program in a fresh folder on the sample it is packed with, as each manual tells
 # its users to, and compares the listing with the one the sample's drawing gives.
@@ -322,6 +355,7 @@ elif [ -z "${text_files:-}" ]; then
             grep -q "\b$tool\b" "$source/README.md" || fail "the man page points to $tool(1), which the README never names"
         done
 fi
+[ -n "$runner" ] || static_for_processor "$work/prefix/$exe"
 converts_sample "$work/prefix/$exe" "$work/prefix/$sample"
 # Reports go to the address the program's banner shows, and every package's documents say so.
 address=$(grep -o '[^ ]*@[^ ]*' "$work/console.txt" | tr -d '\r' | head -n 1)
@@ -341,7 +375,7 @@ echo "== archive"
 archive=$(find "$build" -maxdepth 1 \( -name 'bitloom-*.tar.gz' -o -name 'bitloom-*.zip' \) | head -n 1)
 [ -n "$archive" ] || fail "cpack made no archive"
 case "$runner:$archive" in
-    wine:*-windows-x86_64.zip | dos:*-dos.zip | :*.tar.gz) ;;
+    wine:*-windows-x86_64.zip | dos:*-dos.zip | :*-linux-"$processor".tar.gz) ;;
     *) fail "wrong kind of archive: $archive" ;;
 esac
 mkdir "$work/unpacked"
@@ -352,6 +386,7 @@ top=$work/unpacked
 [ "$runner" = dos ] || top=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
 [ "$(files_under "$top")" = "$expected_files" ] ||
     fail "$(basename "$archive") holds: $(files_under "$top")"
+[ -n "$runner" ] || static_for_processor "$top/$exe"
 converts_sample "$top/$exe" "$top/$sample"
 if [ -z "$runner" ]; then
     # One top folder, its own entry first, as tar -C --strip-components=1 wants.
@@ -359,22 +394,6 @@ if [ -z "$runner" ]; then
     name=$(basename "$archive" .tar.gz)
     [ "$(head -n 1 "$work/entries.txt")" = "$name/" ] && ! grep -qv "^$name/" "$work/entries.txt" ||
         fail "$(basename "$archive") has no top folder $name/ of its own: $(head -n 3 "$work/entries.txt")"
-    # The README's lines that install it under /usr/local and remove it, run on a scratch
-    # prefix: they give the files of the install, and take every one of them away.
-    recipe() {
-        awk -v kind="$1" '$0 == "<!-- recipe: " kind " -->" { wanted = 1; next }
-            wanted && /^```/ && !inside { inside = 1; next }
-            inside && /^```/ { exit }
-            inside { print }' "$source/README.md" |
-            sed -e "s|/usr/local|$work/local|g" -e 's/sudo //g' \
-                -e "s|bitloom-[0-9.]*-Linux\.tar\.gz|$archive|g"
-    }
-    mkdir "$work/local"
-    (cd "$work" && bash -euo pipefail -c "$(recipe tar-install)") || fail "the README's tar-install failed"
-    [ "$(files_under "$work/local")" = "$expected_files" ] ||
-        fail "the README's tar-install gives: $(files_under "$work/local")"
-    (cd "$work" && bash -euo pipefail -c "$(recipe tar-remove)") || fail "the README's tar-remove failed"
-    [ -z "$(find "$work/local" -type f)" ] && [ ! -e "$work/local/share/doc/bitloom" ] ||
-        fail "the README's tar-remove leaves: $(find "$work/local" -type f)"
+    "$source/tests/packaging/tar-recipe.sh" "$archive"
 fi
 echo "check-package: $(basename "$archive") and the install are complete"

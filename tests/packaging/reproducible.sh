@@ -4,8 +4,8 @@
 # working in an unrelated folder, from the first run's source archive under 077, unpacked
 # and run as a user other than root when this is root, and from that archive again in a time
 # zone far from UTC. Checks that a release prints nothing, that the four folders hold the
-# same six files, byte for byte, with fixed modes, that SHA256SUMS checks, and that lintian
-# finds nothing in the Debian package; then that a release that fails half-way leaves no
+# same ten files, byte for byte, with fixed modes, that SHA256SUMS checks, and that lintian
+# finds nothing in the Debian packages; then that a release that fails half-way leaves no
 # output behind. Usage: reproducible.sh   (needs what release.sh needs, fakeroot, runuser
 # and lintian)
 set -euo pipefail
@@ -22,7 +22,7 @@ release=$source/packaging/release.sh
 mkdir -p "$work/elsewhere/entirely"
 (cd "$work/elsewhere/entirely" && umask 022 && "$release" "$work/two" >/dev/null 2>&1) ||
     fail "the second release failed"
-archive=$(find "$work/one" -name 'bitloom-[0-9]*.tar.gz' ! -name '*-Linux.tar.gz')
+archive=$(find "$work/one" -name 'bitloom-[0-9]*.tar.gz' ! -name '*-linux-*.tar.gz')
 # As a downloader would: the source archive unpacked, and its own release.sh run on it, by
 # another user where this one is root.
 other=()
@@ -47,11 +47,15 @@ tar -xzf "$archive" -C "$work/fourth"
 version=$(basename "$archive" .tar.gz)
 version=${version#bitloom-}
 expected="SHA256SUMS
-bitloom-$version-Linux.tar.gz
 bitloom-$version-dos.zip
+bitloom-$version-linux-aarch64.tar.gz
+bitloom-$version-linux-armhf.tar.gz
+bitloom-$version-linux-x86_64.tar.gz
 bitloom-$version-windows-x86_64.zip
 bitloom-$version.tar.gz
-bitloom_$version-1_amd64.deb"
+bitloom_$version-1_amd64.deb
+bitloom_$version-1_arm64.deb
+bitloom_$version-1_armhf.deb"
 [ "$(cd "$work/one" && ls | LC_ALL=C sort)" = "$expected" ] ||
     fail "the release holds: $(ls "$work/one")"
 for other in two three four; do
@@ -59,9 +63,8 @@ for other in two three four; do
 done
 (cd "$work/one" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check"
 # Every entry made under umask 027 has the fixed modes: folders and programs 0755, files 0644.
-modes=$( { tar -tvzf "$work/one/bitloom-$version-Linux.tar.gz"
-           tar -tvzf "$work/one/bitloom-$version.tar.gz"
-           dpkg-deb -c "$work/one/bitloom_$version-1_amd64.deb"
+modes=$( { for archive_file in "$work"/one/*.tar.gz; do tar -tvzf "$archive_file"; done
+           for package in "$work"/one/*.deb; do dpkg-deb -c "$package"; done
            zipinfo "$work/one/bitloom-$version-windows-x86_64.zip" | grep '^[-d]'
            zipinfo "$work/one/bitloom-$version-dos.zip" | grep '^[-d]'; } | awk '{ print $1 }' |
          sort -u)
@@ -75,8 +78,10 @@ mkdir "$work/dos"
 [ "$(unzip -Z1 "$work/dos/SOURCE/BITLOOM/SOURCES.ZIP" | grep -v '/$' | LC_ALL=C sort)" = \
     "$(tar -tzf "$archive" | grep -v '/$' | LC_ALL=C sort)" ] ||
     fail "SOURCES.ZIP does not hold the source archive's files"
-lintian --fail-on error,warning "$work/one/bitloom_$version-1_amd64.deb" ||
-    fail "lintian finds fault with the Debian package made under umask 027"
+for architecture in amd64 arm64 armhf; do
+    lintian --fail-on error,warning "$work/one/bitloom_$version-1_$architecture.deb" ||
+        fail "lintian finds fault with the $architecture package made under umask 027"
+done
 
 # A release whose DOS build cannot be configured stops after the source archive is in place
 # and the other builds are configured: it must take away what it made.

@@ -159,7 +159,8 @@ void run_case(const Case &c);
 
 // Reads the options after GoogleTest's own; false with a message for one it does not know.
 //   --bitloom=PATH     the program to run (default: the one built beside these tests)
-//   --emulator=CMD     a command to run it under, such as wine for a Windows build
+//   --emulator=CMD     a command to run it under, such as wine for a Windows build or
+//                      qemu-aarch64 (qemu-user) for a static Linux one of another processor
 //   --windows          the program is a Windows one: the console ends lines in CR LF
 //   --dos              the program is a DOS one, run through tests/dos/dosbox-run.sh: the
 //                      console ends lines in CR LF and file names are matched without regard
