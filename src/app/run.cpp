@@ -70,16 +70,12 @@ bool own_files_apart(const platform::Console &console) {
            platform::same_own_files(kListingName, kScratchName) == Sameness::different;
 }
 
-// Whether the opened bitmap, of this length, can go through a conversion at all. It must be
-// read from the end and from any position (a length of -1 says it cannot), and it must not be
-// the listing or the scratch file, which the run truncates before the bitmap has been read:
-// the user's only copy would be lost.
-bool is_convertible(InputFile bitmap, platform::FileOffset length,
-                    const platform::PathChar *bitmap_path) {
+// Whether the opened bitmap is, or may be, the listing or the scratch file, which the run
+// truncates before the bitmap has been read: the user's only copy would be lost.
+bool may_be_own_file(InputFile bitmap, const platform::PathChar *bitmap_path) {
     using platform::Sameness;
-    return length >= 0 &&
-           platform::same_file(bitmap, bitmap_path, kListingName) == Sameness::different &&
-           platform::same_file(bitmap, bitmap_path, kScratchName) == Sameness::different;
+    return platform::same_file(bitmap, bitmap_path, kListingName) != Sameness::different ||
+           platform::same_file(bitmap, bitmap_path, kScratchName) != Sameness::different;
 }
 
 // A failure while the bitmap is open: every file the run opened is closed before it ends, so
@@ -130,20 +126,17 @@ int write_and_report_listing(const SpriteRows &rows, platform::Buffer buffer) {
 }
 
 // Copies the bitmap, `length` bytes long, word-reversed into a new scratch file and closes
-// both files, whatever happens. Not complete when the scratch file cannot be created or
-// written whole.
+// that, whatever happens. Not complete when the scratch file cannot be created or written
+// whole.
 ScratchCopy write_scratch_file(InputFile bitmap, platform::FileOffset length,
                                platform::Buffer buffer) {
     const OutputFile scratch = platform::create_for_writing(kScratchName);
     if (!platform::is_open(scratch)) {
-        platform::close_file(bitmap);
         return {false, {{}, 0}};
     }
     ScratchCopy copy = write_word_reversed(bitmap, length, scratch, buffer);
     // Closing the scratch file is the last chance for a full disk to show.
-    const bool stored = platform::close_file(scratch);
-    platform::close_file(bitmap);
-    copy.complete = copy.complete && stored;
+    copy.complete = platform::close_file(scratch) && copy.complete;
     return copy;
 }
 
@@ -183,7 +176,8 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
         return report_failure(kErrorOpening);
     }
     const platform::FileOffset length = platform::file_length(bitmap);
-    if (!is_convertible(bitmap, length, bitmap_path) ||
+    // A length of -1 says the bitmap cannot be read from the end and from any position.
+    if (length < 0 || may_be_own_file(bitmap, bitmap_path) ||
         !platform::hold_own_files(kListingName, kScratchName)) {
         return refuse_bitmap(bitmap, kErrorOpening);
     }
@@ -204,6 +198,9 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
     platform::Block block;
     const platform::Buffer buffer{block, sizeof block};
     const ScratchCopy copy = write_scratch_file(bitmap, length, buffer);
+    // Closed before the listing is made, so that no more than two files are ever open at once,
+    // all DOS may leave a program.
+    platform::close_file(bitmap);
     if (!copy.complete) {
         return report_scratch_failure();
     }

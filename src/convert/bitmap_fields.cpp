@@ -26,7 +26,6 @@ constexpr std::uint32_t kUncompressed = 0;
 // A 1-bit pixel indexes two colours; a colours-used field of 0 means all of them.
 constexpr std::uint32_t kMostColours = 2;
 constexpr std::uint32_t kColourEntryBytes = 4;
-constexpr unsigned kWordBits = 16;
 
 std::uint32_t u16_at(const BitmapHeader &header, std::size_t offset) {
     return word_from_bytes(header.bytes[offset], header.bytes[offset + 1]);

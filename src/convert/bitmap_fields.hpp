@@ -11,13 +11,13 @@ inline constexpr std::uint16_t kBitmapSignature = 0x4D42; // "BM" read little-en
 // The file header and the info header up to its colours-used field: every field that decides
 // whether a bitmap is a sprite lies in these first bytes, so the header is read in one go.
 inline constexpr std::size_t kHeaderBytes = 50;
-// The tallest sprite the listing format has ever listed: twice its height is the largest row
-// limit a signed 16-bit count holds.
+// The most rows a sprite may have; a taller bitmap is refused.
 inline constexpr std::int32_t kTallestSprite = 16383;
 // Every stored row of a sprite: one pixel byte and three bytes of padding.
 inline constexpr std::size_t kRowBytes = 4;
-// The unit the scratch file reverses: two bytes, kept in their order.
+// The unit the scratch file reverses: two bytes, kept in their order, a 16-bit word.
 inline constexpr std::size_t kWordSize = 2;
+inline constexpr unsigned kWordBits = 16;
 
 // The start of a bitmap as read: `length` of the header bytes are there.
 struct BitmapHeader {
@@ -25,11 +25,11 @@ struct BitmapHeader {
     std::size_t length;
 };
 
-// Where the rows of a sprite lie. `count` rows of kRowBytes end `after_rows` bytes before the
+// Where the rows of a sprite lie. `count` rows of kRowBytes end `bytes_after_rows` bytes before the
 // end of the file, the top row last; whatever follows them (a colour profile) is no row.
 struct SpriteRows {
     std::int32_t count;
-    platform::FileOffset after_rows;
+    platform::FileOffset bytes_after_rows;
 };
 
 // What the header and the length say: a sprite and its rows, or not a sprite at all.

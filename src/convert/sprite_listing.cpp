@@ -16,13 +16,12 @@ constexpr std::size_t kPrefixLength = sizeof kLinePrefix - 1;
 constexpr char kLineEnd[] = "\r\n";
 constexpr std::size_t kLineEndLength = sizeof kLineEnd - 1;
 constexpr unsigned kMinDigits = 8;
-constexpr unsigned kWordBits = 16;
 // The four binary digits of each 4-bit group, 0 to 15, most significant first: a line's
 // digits are copied a group at a time rather than made one bit at a time.
 constexpr char kGroupDigits[] = "0000000100100011010001010110011110001001101010111100110111101111";
 constexpr unsigned kGroupBits = 4;
 constexpr unsigned kGroupMask = 0xF;
-constexpr std::uint16_t kPixelMask = 0x00FF;
+constexpr std::uint16_t kPixelInversion = 0x00FF;
 // The row word is read as a signed 16-bit value, and a negative one (a first padding byte
 // of 0x80 or more) gets 0x100 added before it is written: a padding byte of 0xFF is thus
 // cancelled and leaves the eight pixel digits alone, while 0x80 to 0xFE show as that byte
@@ -101,7 +100,7 @@ FileOffset longest_listing(std::int32_t rows) {
 }
 
 std::uint16_t row_value(std::uint16_t row_word) {
-    auto value = static_cast<std::uint16_t>(row_word ^ kPixelMask);
+    auto value = static_cast<std::uint16_t>(row_word ^ kPixelInversion);
     if (to_signed16(value) < 0) {
         value = static_cast<std::uint16_t>(value + kNegativeCorrection);
     }
@@ -117,7 +116,7 @@ ListingLine listing_line(std::uint16_t row_word) {
 ListingResult write_listing(platform::InputFile scratch, platform::OutputFile listing,
                             const SpriteRows &rows, platform::Buffer buffer) {
     const FileOffset length = platform::file_length(scratch);
-    const FileOffset end = rows.after_rows + static_cast<FileOffset>(kRowBytes) * rows.count;
+    const FileOffset end = rows.bytes_after_rows + static_cast<FileOffset>(kRowBytes) * rows.count;
     if (length < end) {
         return ListingResult::scratch_unreadable;
     }
@@ -125,7 +124,7 @@ ListingResult write_listing(platform::InputFile scratch, platform::OutputFile li
         return ListingResult::write_failed;
     }
     const auto block_length = static_cast<FileOffset>(buffer.size);
-    for (FileOffset start = rows.after_rows; start < end; start += block_length) {
+    for (FileOffset start = rows.bytes_after_rows; start < end; start += block_length) {
         const auto size =
             static_cast<std::size_t>(end - start < block_length ? end - start : block_length);
         if (!read_at(scratch, start, buffer.bytes, size)) {

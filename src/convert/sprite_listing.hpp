@@ -36,8 +36,9 @@ ListingLine listing_line(std::uint16_t row_word);
 // Reads the row words of `rows` back from the scratch file, the word-reversed copy of the
 // bitmap, a block at a time through `buffer`, and writes one line per row, top row first,
 // each straight to the file as it is made. In that copy the bytes that followed the rows
-// come first, so the rows start `rows.after_rows` bytes in. Nothing is written unless the
-// scratch file holds all of them.
+// come first, so the rows start `rows.bytes_after_rows` bytes in. The scratch file's length is
+// checked first, so that nothing is written when it is too short for all of them; a read that
+// fails later ends the listing part way, reported as scratch_unreadable.
 ListingResult write_listing(platform::InputFile scratch, platform::OutputFile listing,
                             const SpriteRows &rows, platform::Buffer buffer);
 

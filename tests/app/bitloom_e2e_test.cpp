@@ -857,12 +857,6 @@ const Case kCases[] = {
         .listing(kEmpty)
         .scratch(bytes(reference_reversal(kScratchOverACluster).substr(0, 2048)))
         .runs_on(kRoomOnLinuxOnly),
-    row("SixteenPixelsWide")
-        .input(from_fixture("wide-imagemagick.bmp"))
-        .set_up(kPriorOutputs)
-        .fails_with(kInvalidFormat)
-        .listing(kEmpty)
-        .scratch(kReversed),
     row("SignatureOnly")
         .input(raw("BM"))
         .set_up(kPriorOutputs)
@@ -932,20 +926,8 @@ const Case kCases[] = {
         .listing(kEmpty)
         .scratch(kReversed),
     // Only the one layout the listing is made from converts; anything else is refused after
-    // the scratch copy, like a wrong width. The most obvious command makes 24 bits per pixel
-    // of a drawing and 8 of a grey picture.
-    row("ObviousConvertOfADrawing")
-        .input(from_fixture("checker-imagemagick-rgb.bmp"))
-        .set_up(kPriorOutputs)
-        .fails_with(kInvalidFormat)
-        .listing(kEmpty)
-        .scratch(kReversed),
-    row("ObviousConvertOfAGreyPicture")
-        .input(from_fixture("checker-imagemagick-grey.bmp"))
-        .set_up(kPriorOutputs)
-        .fails_with(kInvalidFormat)
-        .listing(kEmpty)
-        .scratch(kReversed),
+    // the scratch copy, like a wrong width. Real encoders' bitmaps of other layouts are
+    // fixtures, each refused by the fixtures' own driver.
     row("FourBitsPerPixel")
         .input(raw(with_u16(kEightRowsBitmap, kBitsPerPixelField, 4)))
         .set_up(kPriorOutputs)
@@ -966,12 +948,6 @@ const Case kCases[] = {
         .scratch(kReversed),
     row("BitFieldsCompressed")
         .input(raw(with_u32(kEightRowsBitmap, kCompressionField, 3)))
-        .set_up(kPriorOutputs)
-        .fails_with(kInvalidFormat)
-        .listing(kEmpty)
-        .scratch(kReversed),
-    row("Os2Bitmap")
-        .input(from_fixture("arrow-netpbm-os2.bmp"))
         .set_up(kPriorOutputs)
         .fails_with(kInvalidFormat)
         .listing(kEmpty)
@@ -1357,24 +1333,6 @@ const Case kCases[] = {
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kDosOnly),
-    row("ImageMagickBitmap")
-        .input(from_fixture("checker-imagemagick.bmp"))
-        .set_up(kPriorOutputs)
-        .succeeds()
-        .listing(fixture("checker.listing"))
-        .scratch(kReversed),
-    row("NetpbmBitmap")
-        .input(from_fixture("arrow-netpbm.bmp"))
-        .set_up(kPriorOutputs)
-        .succeeds()
-        .listing(fixture("arrow.listing"))
-        .scratch(kReversed),
-    row("ImageMagickDefaultBitmap")
-        .input(from_fixture("checker-imagemagick-v4.bmp"))
-        .set_up(kPriorOutputs)
-        .succeeds()
-        .listing(fixture("checker.listing"))
-        .scratch(kReversed),
     row("Version5Header")
         .input(raw(kVersion5Bitmap))
         .set_up(kPriorOutputs)
@@ -1493,43 +1451,6 @@ const Case kCases[] = {
         .set_up(kPriorOutputs)
         .fails_with(kInvalidFormat)
         .listing(kEmpty)
-        .scratch(kReversed),
-    // Real encoders' 1-bit output, each listed as its decoded pixels.
-    row("ImageMagickBitmapWithColourProfile")
-        .input(from_fixture("checker-imagemagick-profile.bmp"))
-        .set_up(kPriorOutputs)
-        .succeeds()
-        .listing(fixture("checker-imagemagick-profile.listing"))
-        .scratch(kReversed),
-    row("PillowBitmap")
-        .input(from_fixture("arrow-pillow.bmp"))
-        .set_up(kPriorOutputs)
-        .succeeds()
-        .listing(fixture("arrow-pillow.listing"))
-        .scratch(kReversed),
-    row("GraphicsMagickBitmap")
-        .input(from_fixture("checker-graphicsmagick.bmp"))
-        .set_up(kPriorOutputs)
-        .succeeds()
-        .listing(fixture("checker-graphicsmagick.listing"))
-        .scratch(kReversed),
-    row("FfmpegBitmap")
-        .input(from_fixture("arrow-ffmpeg.bmp"))
-        .set_up(kPriorOutputs)
-        .succeeds()
-        .listing(fixture("arrow-ffmpeg.listing"))
-        .scratch(kReversed),
-    row("GimpBitmap")
-        .input(from_fixture("arrow-gimp.bmp"))
-        .set_up(kPriorOutputs)
-        .succeeds()
-        .listing(fixture("arrow-gimp.listing"))
-        .scratch(kReversed),
-    row("GimpBlankSprite")
-        .input(from_fixture("blank-gimp.bmp"))
-        .set_up(kPriorOutputs)
-        .succeeds()
-        .listing(fixture("blank-gimp.listing"))
         .scratch(kReversed),
 };
 

@@ -54,7 +54,7 @@ struct LayoutCase {
     std::string bitmap;
     bool is_sprite;
     std::int32_t rows = 0;
-    platform::FileOffset after_rows = 0;
+    platform::FileOffset bytes_after_rows = 0;
 };
 
 const std::vector<test::StoredRow> kTwoRows{{0x3C}, {0x81}};
@@ -123,7 +123,7 @@ TEST_P(SpriteLayoutOf, IsTheOneLayoutOrNone) {
     EXPECT_EQ(layout.is_sprite, c.is_sprite);
     if (c.is_sprite) {
         EXPECT_EQ(layout.rows.count, c.rows);
-        EXPECT_EQ(layout.rows.after_rows, c.after_rows);
+        EXPECT_EQ(layout.rows.bytes_after_rows, c.bytes_after_rows);
     }
 }
 

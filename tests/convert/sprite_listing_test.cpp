@@ -95,7 +95,7 @@ TEST_F(WriteListing, SkipsWhatFollowedTheRows) {
         test::with_u32(sprite, test::kDataOffsetField, 63).insert(62, 1, '\xEE');
     struct Case {
         std::string bitmap;
-        platform::FileOffset after_rows;
+        platform::FileOffset bytes_after_rows;
     } cases[] = {
         {sprite, 0},     {sprite + "\xAA\xBB", 2},     {sprite + "\xAA\xBB\xCC\xDD\xEE\xFF", 6},
         {odd_offset, 0}, {odd_offset + "\xAA\xBB", 2},
@@ -104,9 +104,9 @@ TEST_F(WriteListing, SkipsWhatFollowedTheRows) {
         for (std::size_t block : {std::size_t{4}, std::size_t{8}, platform::kBlockSize}) {
             test::reset_memory_system();
             const Listing listing = listing_of(test::reference_reversal(c.bitmap),
-                                               {3, c.after_rows}, test::test_buffer(block));
+                                               {3, c.bytes_after_rows}, test::test_buffer(block));
             EXPECT_EQ(listing.result, ListingResult::complete);
-            EXPECT_EQ(listing.text, expected) << c.after_rows << " bytes after, length "
+            EXPECT_EQ(listing.text, expected) << c.bytes_after_rows << " bytes after, length "
                                               << c.bitmap.size() << ", block " << block;
         }
     }

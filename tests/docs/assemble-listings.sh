@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Feeds the listing of every fixture bitmap and of the sample to a real assembler, xa (the
-# 6502 cross-assembler of Debian's xa65), the way the README shows, and checks that the bytes
-# it assembles are the listing's digits, one byte a line; then that a line of nine digits,
-# which a padding byte that is not 0 gives, is refused.
+# Feeds the listing of every fixture bitmap that converts and of the sample to a real
+# assembler, xa (the 6502 cross-assembler of Debian's xa65), the way the README shows, and
+# checks that the bytes it assembles are the listing's digits, one byte a line; then that a
+# line of nine digits, which a padding byte that is not 0 gives, is refused.
 # Usage: assemble-listings.sh path/to/bitloom   (needs xa)
 set -euo pipefail
 
@@ -26,7 +26,15 @@ bytes_of_listing() {
 count=0
 for bitmap in "$source"/tests/fixtures/*.bmp "$source"/examples/sprite.bmp; do
     rm -f "$work/sprite.txt" "$work/sprite.bin"
-    (cd "$work" && "$bitloom" "$bitmap" >/dev/null) || continue
+    # A fixture without a listing beside it is one the program refuses; every other must
+    # convert.
+    if (cd "$work" && "$bitloom" "$bitmap" >/dev/null); then
+        :
+    elif [ -f "${bitmap%.bmp}.listing" ] || [ "$bitmap" = "$source/examples/sprite.bmp" ]; then
+        fail "$bitmap did not convert"
+    else
+        continue
+    fi
     (cd "$work" && xa -o sprite.bin main.s) || fail "xa refused the listing of $bitmap"
     [ -s "$work/sprite.bin" ] || fail "xa made nothing of the listing of $bitmap"
     cmp -s <(od -An -v -tx1 "$work/sprite.bin" | tr -s ' ' '\n' | sed '/^$/d') \

@@ -36,8 +36,8 @@ cp "$program" "$folder/BITLOOM.COM"
 "$source/tests/support/listing-of-drawing.sh" "$source/examples/sprite.pbm" >"$work/ship.listing"
 # Each sprite of the folder and the listing it gives, in the order they are copied onto a
 # disk; NOTES.BMP is no bitmap and gives none.
-sprites=("ARROW:$source/tests/fixtures/arrow-netpbm.bmp:$source/tests/fixtures/arrow.listing"
-    "CHECKER:$source/tests/fixtures/checker-imagemagick.bmp:$source/tests/fixtures/checker.listing"
+sprites=("ARROW:$source/tests/fixtures/arrow-netpbm.bmp:$source/tests/fixtures/arrow-netpbm.listing"
+    "CHECKER:$source/tests/fixtures/checker-imagemagick.bmp:$source/tests/fixtures/checker-imagemagick.listing"
     "SHIP:$source/examples/sprite.bmp:$work/ship.listing")
 for sprite in "${sprites[@]}"; do
     IFS=: read -r name bitmap _ <<<"$sprite"
