@@ -61,15 +61,9 @@ bool has_sprite_fields(const BitmapHeader &header) {
 
 } // namespace
 
-bool read_at(platform::InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size) {
-    return platform::seek_to(file, offset) && platform::read_bytes(file, bytes, size) == size;
-}
-
 BitmapHeader read_header(platform::InputFile bitmap) {
     BitmapHeader header{{}, 0};
-    if (platform::seek_to(bitmap, 0)) {
-        header.length = platform::read_bytes(bitmap, header.bytes, kHeaderBytes);
-    }
+    header.length = platform::read_at(bitmap, 0, header.bytes, kHeaderBytes);
     return header;
 }
 

@@ -37,11 +37,6 @@ struct SpriteLayout {
     SpriteRows rows;
 };
 
-// Reads exactly `size` bytes from `offset` bytes after the start. False when the file cannot
-// seek there or ends before all of them are read.
-bool read_at(platform::InputFile file, platform::FileOffset offset, unsigned char *bytes,
-             std::size_t size);
-
 // As many of the header bytes as the file holds, in one read from its start.
 BitmapHeader read_header(platform::InputFile bitmap);
 

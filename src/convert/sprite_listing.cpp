@@ -128,7 +128,7 @@ ListingResult write_listing(platform::InputFile scratch, platform::OutputFile li
     for (FileOffset start = rows.bytes_after_rows; start < end; start += block_length) {
         const auto size =
             static_cast<std::size_t>(end - start < block_length ? end - start : block_length);
-        if (!read_at(scratch, start, buffer.bytes, size)) {
+        if (platform::read_at(scratch, start, buffer.bytes, size) != size) {
             return ListingResult::scratch_unreadable;
         }
         if (!write_rows(listing, buffer.bytes, size)) {

@@ -570,8 +570,8 @@ Sameness same_bytes(InputFile first, InputFile second, std::uint32_t length) {
     unsigned char second_bytes[kCompareChunk] = {};
     for (std::uint32_t left = length; left > 0;) {
         const std::size_t count = left < kCompareChunk ? left : kCompareChunk;
-        if (read_bytes(first, first_bytes, count) != count ||
-            read_bytes(second, second_bytes, count) != count) {
+        if (dos_read(first.handle, first_bytes, count) != count ||
+            dos_read(second.handle, second_bytes, count) != count) {
             return Sameness::unknown;
         }
         if (!bytes_equal(first_bytes, second_bytes, count)) {
@@ -673,7 +673,10 @@ OutputFile create_for_writing(const char *name) {
     return {dos_create(name)};
 }
 
-std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size) {
+std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size) {
+    if (offset < 0 || dos_seek(file.handle, SeekOrigin::start, offset) != offset) {
+        return 0;
+    }
     return dos_read(file.handle, bytes, size);
 }
 
@@ -684,10 +687,6 @@ std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t
         return 0;
     }
     return dos_write(file.handle, bytes, size);
-}
-
-bool seek_to(InputFile file, FileOffset offset) {
-    return offset >= 0 && dos_seek(file.handle, SeekOrigin::start, offset) == offset;
 }
 
 // Only files are ever opened for reading, so every open one has a length.

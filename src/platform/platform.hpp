@@ -80,19 +80,16 @@ InputFile open_for_reading(const char *name);
 // failed.
 OutputFile create_for_writing(const char *name);
 
-// Reads up to `size` bytes at the current position: the number read, short at the end of
-// the file or on a failure.
-std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size);
+// Reads up to `size` bytes from `offset` bytes after the start: the number read, short at
+// the end of the file, on a failure, or 0 when the file cannot be read from that position.
+std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size);
 
 // Writes `size` bytes at the current position: the number written, short when the disk is
 // full or the write fails.
 std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t size);
 
-// Moves the read position to `offset` bytes from the start. False when it cannot.
-bool seek_to(InputFile file, FileOffset offset);
-
 // The length in bytes, or -1 when the file has none that can be found or cannot be read from
-// any position (a pipe, a terminal). The read position afterwards is unspecified.
+// any position (a pipe, a terminal).
 FileOffset file_length(InputFile file);
 
 // Whether two names lead to one file, as far as the system can tell. `unknown` is for the

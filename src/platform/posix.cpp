@@ -263,9 +263,13 @@ OutputFile create_for_writing(const char *name) {
     return {descriptor};
 }
 
-// read() may return less than asked for before the end, or be interrupted; this reads on
-// until the end or a failure.
-std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size) {
+// A seek, then read() rather than pread(): the end-to-end rows that interrupt or hold a run in
+// its reads with strace catch the calls by that name. read() may return less than asked for
+// before the end, or be interrupted; this reads on until the end or a failure.
+std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size) {
+    if (offset < 0 || lseek(file.handle, static_cast<off_t>(offset), SEEK_SET) != offset) {
+        return 0;
+    }
     std::size_t done = 0;
     while (done < size) {
         const ssize_t count = ::read(file.handle, bytes + done, size - done);
@@ -294,10 +298,6 @@ std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t
         done += static_cast<std::size_t>(count);
     }
     return done;
-}
-
-bool seek_to(InputFile file, FileOffset offset) {
-    return offset >= 0 && lseek(file.handle, static_cast<off_t>(offset), SEEK_SET) == offset;
 }
 
 FileOffset file_length(InputFile file) {

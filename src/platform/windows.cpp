@@ -431,18 +431,12 @@ OutputFile create_for_writing(const char *name) {
     return {table_slot(file)};
 }
 
-std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size) {
+std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size) {
     HANDLE handle = handle_of(file.handle);
-    std::size_t done = 0;
-    while (handle != INVALID_HANDLE_VALUE && done < size) {
-        DWORD count = 0;
-        if (ReadFile(handle, bytes + done, transfer_size(size - done), &count, nullptr) == 0 ||
-            count == 0) {
-            break;
-        }
-        done += count;
+    if (handle == INVALID_HANDLE_VALUE || offset < 0) {
+        return 0;
     }
-    return done;
+    return read_at(handle, static_cast<std::uint64_t>(offset), bytes, transfer_size(size));
 }
 
 std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t size) {
@@ -457,15 +451,6 @@ std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t
         done += count;
     }
     return done;
-}
-
-bool seek_to(InputFile file, FileOffset offset) {
-    LARGE_INTEGER distance{};
-    distance.QuadPart = offset;
-    LARGE_INTEGER position{};
-    return offset >= 0 &&
-           SetFilePointerEx(handle_of(file.handle), distance, &position, FILE_BEGIN) != 0 &&
-           position.QuadPart == offset;
 }
 
 FileOffset file_length(InputFile file) {
