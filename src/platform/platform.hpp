@@ -18,15 +18,40 @@ inline constexpr std::size_t kBlockSize = std::size_t{16} * 1024;
 // DOS file positions are 32 bits (int 21h AH=42h, CX:DX).
 using FileOffset = std::int32_t;
 using PathChar = char;
+
+// The words dos.cpp tells the console's file again by.
+inline constexpr std::size_t kConsoleIdentityWords = 8;
+using ConsoleIdentity = std::uint32_t[kConsoleIdentityWords];
 #else
 inline constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 using FileOffset = std::int64_t;
 #if defined(_WIN32)
 // The wide form keeps every character of a path; the ANSI one loses what its code page lacks.
 using PathChar = wchar_t;
+
+// Which call told a file's identity: the 128-bit file ID of Windows 8 and later, or the older
+// 64-bit file index. The two are not comparable with each other (their volume serials differ
+// in width), and which one a handle answers depends on its file system, so an identity is
+// only ever compared with one from the same call.
+enum class IdentityCall : std::uint8_t { none, file_id, file_index };
+
+// A file's identity, asked of an open handle: the serial number of its volume (0 where the
+// system gives none, as wine does for a file it opened for a shell's redirection) and its file
+// ID, a file index in the low half and nothing in the high one.
+struct FileIdentity {
+    IdentityCall call;
+    std::uint64_t volume;
+    std::uint64_t id_low;
+    std::uint64_t id_high;
+};
+using ConsoleIdentity = FileIdentity;
 #else
 // On POSIX systems a path is its bytes, whatever the locale.
 using PathChar = char;
+
+// Standard output stays one open file for the whole run, asked for its identity again when it
+// is compared: nothing is kept of it.
+struct ConsoleIdentity {};
 #endif
 #endif
 
@@ -134,11 +159,10 @@ bool has_room_for(PlannedFile first, PlannedFile second);
 
 // What standard output was when the program started, before anything was written to it: a
 // file, and which, or something else (a console, a pipe, a device). Each system keeps what it
-// needs to tell that file again.
-inline constexpr std::size_t kConsoleIdentityWords = 8;
+// needs to tell that file again, in its own ConsoleIdentity.
 struct Console {
     bool is_file;
-    std::uint32_t identity[kConsoleIdentityWords];
+    ConsoleIdentity identity;
 };
 Console console_at_start();
 
