@@ -2,10 +2,12 @@
 
 // What differs between the systems the converter runs on: the file calls, the identity of a
 // file, the console, the command-line argument and the size of the block buffer that fits the
-// system's memory. Each system implements these functions in one source file of its own
-// (posix.cpp over the POSIX calls, windows.cpp over the Win32 ones, dos.cpp over int 21h).
-// Every call reports its failure in its return value and none throws. Nothing here
-// allocates but the Windows argument list, which the system makes.
+// system's memory. Each system implements these functions in files of its own: posix.cpp
+// over the POSIX calls, windows.cpp over the Win32 ones and dos.cpp over int 21h (whose calls
+// dos_calls.hpp makes), and how each tells files apart in posix_identity.cpp,
+// windows_identity.cpp and dos_identity.cpp. Every call reports its failure in its return
+// value and none throws. Nothing here allocates but the Windows argument list, which the
+// system makes.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +21,36 @@ inline constexpr std::size_t kBlockSize = std::size_t{16} * 1024;
 using FileOffset = std::int32_t;
 using PathChar = char;
 
-// The words dos.cpp tells the console's file again by.
-inline constexpr std::size_t kConsoleIdentityWords = 8;
-using ConsoleIdentity = std::uint32_t[kConsoleIdentityWords];
+// What a directory entry or an open file shows of a file: its length and when it was last
+// written, the date and the time as AX=5700h gives them, in one value.
+struct Stamp {
+    std::uint32_t length;
+    std::uint32_t written;
+};
+
+// Where DOS keeps a file's directory entry, as its System File Table entry tells: the drive,
+// the sector and the entry within that sector.
+struct EntryPlace {
+    std::uint8_t drive;
+    std::uint32_t sector;
+    std::uint8_t entry;
+};
+
+// How the console's file was told at the start. DOS has no file identity to ask for.
+enum class ConsoleTold : std::uint8_t {
+    // Not at all: every file of a given name may be it.
+    untold,
+    // By the place of its directory entry.
+    by_entry_place,
+    // By its length and time at the start, and whether it is on a network drive.
+    by_stamp,
+};
+struct ConsoleIdentity {
+    ConsoleTold told;
+    EntryPlace place; // by_entry_place
+    Stamp stamp;      // by_stamp
+    bool remote;      // by_stamp
+};
 #else
 inline constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 using FileOffset = std::int64_t;
