@@ -1,5 +1,7 @@
 #include "bitmap_fields.hpp"
 
+#include "platform/bytes.hpp"
+
 namespace bitloom {
 
 namespace {
@@ -28,11 +30,11 @@ constexpr std::uint32_t kMostColours = 2;
 constexpr std::uint32_t kColourEntryBytes = 4;
 
 std::uint32_t u16_at(const BitmapHeader &header, std::size_t offset) {
-    return word_from_bytes(header.bytes[offset], header.bytes[offset + 1]);
+    return platform::word_at(header.bytes + offset);
 }
 
 std::uint32_t u32_at(const BitmapHeader &header, std::size_t offset) {
-    return u16_at(header, offset) | u16_at(header, offset + kWordSize) << kWordBits;
+    return platform::dword_at(header.bytes + offset);
 }
 
 // The colour-table entries the header declares, or 0 when it declares more than a 1-bit
@@ -59,15 +61,9 @@ bool has_sprite_fields(const BitmapHeader &header) {
 
 } // namespace
 
-bool read_at(platform::InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size) {
-    return platform::seek_to(file, offset) && platform::read_bytes(file, bytes, size) == size;
-}
-
 BitmapHeader read_header(platform::InputFile bitmap) {
     BitmapHeader header{{}, 0};
-    if (platform::seek_to(bitmap, 0)) {
-        header.length = platform::read_bytes(bitmap, header.bytes, kHeaderBytes);
-    }
+    header.length = platform::read_at(bitmap, 0, header.bytes, kHeaderBytes);
     return header;
 }
 

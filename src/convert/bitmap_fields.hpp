@@ -17,7 +17,6 @@ inline constexpr std::int32_t kTallestSprite = 16383;
 inline constexpr std::size_t kRowBytes = 4;
 // The unit the scratch file reverses: two bytes, kept in their order, a 16-bit word.
 inline constexpr std::size_t kWordSize = 2;
-inline constexpr unsigned kWordBits = 16;
 
 // The start of a bitmap as read: `length` of the header bytes are there.
 struct BitmapHeader {
@@ -37,17 +36,6 @@ struct SpriteLayout {
     bool is_sprite;
     SpriteRows rows;
 };
-
-// The 16-bit value of a little-endian byte pair. Inline, since the listing makes one per line.
-inline std::uint16_t word_from_bytes(unsigned char low, unsigned char high) {
-    constexpr unsigned kBitsPerByte = 8;
-    return static_cast<std::uint16_t>(low | high << kBitsPerByte);
-}
-
-// Reads exactly `size` bytes from `offset` bytes after the start. False when the file cannot
-// seek there or ends before all of them are read.
-bool read_at(platform::InputFile file, platform::FileOffset offset, unsigned char *bytes,
-             std::size_t size);
 
 // As many of the header bytes as the file holds, in one read from its start.
 BitmapHeader read_header(platform::InputFile bitmap);

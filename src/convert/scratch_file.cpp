@@ -31,7 +31,7 @@ void reverse_words(unsigned char *block, std::size_t size) {
 bool read_block(platform::InputFile bitmap, FileOffset start, FileOffset end,
                 platform::Buffer buffer, ScratchCopy &copy) {
     const auto size = static_cast<std::size_t>(end - start);
-    if (!read_at(bitmap, start, buffer.bytes, size)) {
+    if (platform::read_at(bitmap, start, buffer.bytes, size) != size) {
         return false;
     }
     if (start == 0) {

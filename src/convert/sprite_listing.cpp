@@ -1,6 +1,7 @@
 #include "sprite_listing.hpp"
 
 #include "bitmap_fields.hpp"
+#include "platform/bytes.hpp"
 
 #include <cstring>
 
@@ -33,7 +34,7 @@ constexpr std::size_t kFirstRowWord = 2;
 
 unsigned digit_count(std::uint16_t value) {
     unsigned count = kMinDigits;
-    while (count < kWordBits && (value >> count) != 0) {
+    while (count < platform::kWordBits && (value >> count) != 0) {
         ++count;
     }
     return count;
@@ -84,7 +85,7 @@ inline void finish_line(ListingLine &line, std::uint16_t row_word) {
 bool write_rows(platform::OutputFile listing, const unsigned char *block, std::size_t size) {
     ListingLine line = line_with_prefix();
     for (std::size_t at = kFirstRowWord; at < size; at += kRowBytes) {
-        finish_line(line, word_from_bytes(block[at], block[at + 1]));
+        finish_line(line, platform::word_at(block + at));
         const auto *bytes = reinterpret_cast<const unsigned char *>(line.text);
         if (platform::write_bytes(listing, bytes, line.length) != line.length) {
             return false;
@@ -127,7 +128,7 @@ ListingResult write_listing(platform::InputFile scratch, platform::OutputFile li
     for (FileOffset start = rows.bytes_after_rows; start < end; start += block_length) {
         const auto size =
             static_cast<std::size_t>(end - start < block_length ? end - start : block_length);
-        if (!read_at(scratch, start, buffer.bytes, size)) {
+        if (platform::read_at(scratch, start, buffer.bytes, size) != size) {
             return ListingResult::scratch_unreadable;
         }
         if (!write_rows(listing, buffer.bytes, size)) {

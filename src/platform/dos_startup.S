@@ -9,9 +9,9 @@
 
    DOS 3.3 is the oldest version the program accepts, as its message and manual say. What it
    calls needs DOS 3.0 (AH=60h; int 2Fh AX=1216h and 1220h); the System File Table entries
-   that dos.cpp reads are laid out as in DOS 3.1 and later (DOS 3.0 keeps the place of the
-   directory entry within its sector as a byte offset, a word). So no DOS that passes the
-   test lacks a call the program makes or has a table it would misread.
+   that dos_identity.cpp reads are laid out as in DOS 3.1 and later (DOS 3.0 keeps the place
+   of the directory entry within its sector as a byte offset, a word). So no DOS that passes
+   the test lacks a call the program makes or has a table it would misread.
 
    Code built with -m16 addresses through 32-bit registers, so the upper half of ESP must be
    clear. DOS does not clear .bss. When DOS gave the program too little of the segment for

@@ -2,10 +2,12 @@
 
 // What differs between the systems the converter runs on: the file calls, the identity of a
 // file, the console, the command-line argument and the size of the block buffer that fits the
-// system's memory. Each system implements these functions in one source file of its own
-// (posix.cpp over the POSIX calls, windows.cpp over the Win32 ones, dos.cpp over int 21h).
-// Every call reports its failure in its return value and none throws. Nothing here
-// allocates but the Windows argument list, which the system makes.
+// system's memory. Each system implements these functions in files of its own: posix.cpp
+// over the POSIX calls, windows.cpp over the Win32 ones and dos.cpp over int 21h (whose calls
+// dos_calls.hpp makes), and how each tells files apart in posix_identity.cpp,
+// windows_identity.cpp and dos_identity.cpp. Every call reports its failure in its return
+// value and none throws. Nothing here allocates but the Windows argument list, which the
+// system makes.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,15 +20,67 @@ inline constexpr std::size_t kBlockSize = std::size_t{16} * 1024;
 // DOS file positions are 32 bits (int 21h AH=42h, CX:DX).
 using FileOffset = std::int32_t;
 using PathChar = char;
+
+// What a directory entry or an open file shows of a file: its length and when it was last
+// written, the date and the time as AX=5700h gives them, in one value.
+struct Stamp {
+    std::uint32_t length;
+    std::uint32_t written;
+};
+
+// Where DOS keeps a file's directory entry, as its System File Table entry tells: the drive,
+// the sector and the entry within that sector.
+struct EntryPlace {
+    std::uint8_t drive;
+    std::uint32_t sector;
+    std::uint8_t entry;
+};
+
+// How the console's file was told at the start. DOS has no file identity to ask for.
+enum class ConsoleTold : std::uint8_t {
+    // Not at all: every file of a given name may be it.
+    untold,
+    // By the place of its directory entry.
+    by_entry_place,
+    // By its length and time at the start, and whether it is on a network drive.
+    by_stamp,
+};
+struct ConsoleIdentity {
+    ConsoleTold told;
+    EntryPlace place; // by_entry_place
+    Stamp stamp;      // by_stamp
+    bool remote;      // by_stamp
+};
 #else
 inline constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 using FileOffset = std::int64_t;
 #if defined(_WIN32)
 // The wide form keeps every character of a path; the ANSI one loses what its code page lacks.
 using PathChar = wchar_t;
+
+// Which call told a file's identity: the 128-bit file ID of Windows 8 and later, or the older
+// 64-bit file index. The two are not comparable with each other (their volume serials differ
+// in width), and which one a handle answers depends on its file system, so an identity is
+// only ever compared with one from the same call.
+enum class IdentityCall : std::uint8_t { none, file_id, file_index };
+
+// A file's identity, asked of an open handle: the serial number of its volume (0 where the
+// system gives none, as wine does for a file it opened for a shell's redirection) and its file
+// ID, a file index in the low half and nothing in the high one.
+struct FileIdentity {
+    IdentityCall call;
+    std::uint64_t volume;
+    std::uint64_t id_low;
+    std::uint64_t id_high;
+};
+using ConsoleIdentity = FileIdentity;
 #else
 // On POSIX systems a path is its bytes, whatever the locale.
 using PathChar = char;
+
+// Standard output stays one open file for the whole run, asked for its identity again when it
+// is compared: nothing is kept of it.
+struct ConsoleIdentity {};
 #endif
 #endif
 
@@ -80,19 +134,16 @@ InputFile open_for_reading(const char *name);
 // failed.
 OutputFile create_for_writing(const char *name);
 
-// Reads up to `size` bytes at the current position: the number read, short at the end of
-// the file or on a failure.
-std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size);
+// Reads up to `size` bytes from `offset` bytes after the start: the number read, short at
+// the end of the file, on a failure, or 0 when the file cannot be read from that position.
+std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size);
 
 // Writes `size` bytes at the current position: the number written, short when the disk is
 // full or the write fails.
 std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t size);
 
-// Moves the read position to `offset` bytes from the start. False when it cannot.
-bool seek_to(InputFile file, FileOffset offset);
-
 // The length in bytes, or -1 when the file has none that can be found or cannot be read from
-// any position (a pipe, a terminal). The read position afterwards is unspecified.
+// any position (a pipe, a terminal).
 FileOffset file_length(InputFile file);
 
 // Whether two names lead to one file, as far as the system can tell. `unknown` is for the
@@ -137,11 +188,10 @@ bool has_room_for(PlannedFile first, PlannedFile second);
 
 // What standard output was when the program started, before anything was written to it: a
 // file, and which, or something else (a console, a pipe, a device). Each system keeps what it
-// needs to tell that file again.
-inline constexpr std::size_t kConsoleIdentityWords = 8;
+// needs to tell that file again, in its own ConsoleIdentity.
 struct Console {
     bool is_file;
-    std::uint32_t identity[kConsoleIdentityWords];
+    ConsoleIdentity identity;
 };
 Console console_at_start();
 

@@ -99,16 +99,17 @@ OutputFile create_for_writing(const char *name) {
     return {test::new_handle(name)};
 }
 
-std::size_t read_bytes(InputFile file, unsigned char *bytes, std::size_t size) {
+// A file without a length, like a pipe, cannot be read from a position.
+std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size) {
     test::OpenFile *entry = test::open_file(file.handle);
-    if (entry == nullptr || memory_system().unreadable.count(entry->name) != 0) {
+    if (entry == nullptr || offset < 0 || memory_system().unmeasurable.count(entry->name) != 0 ||
+        memory_system().unreadable.count(entry->name) != 0) {
         return 0;
     }
     const std::string &content = memory_system().files[entry->name];
-    const std::size_t count =
-        entry->position >= content.size() ? 0 : std::min(size, content.size() - entry->position);
-    std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(entry->position), count, bytes);
-    entry->position += count;
+    const auto start = static_cast<std::size_t>(offset);
+    const std::size_t count = start >= content.size() ? 0 : std::min(size, content.size() - start);
+    std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(start), count, bytes);
     return count;
 }
 
@@ -126,15 +127,6 @@ std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t
     std::copy_n(bytes, count, content.begin() + static_cast<std::ptrdiff_t>(entry->position));
     entry->position += count;
     return count;
-}
-
-bool seek_to(InputFile file, FileOffset offset) {
-    test::OpenFile *entry = test::open_file(file.handle);
-    if (entry == nullptr || offset < 0 || memory_system().unmeasurable.count(entry->name) != 0) {
-        return false;
-    }
-    entry->position = static_cast<std::size_t>(offset);
-    return true;
 }
 
 FileOffset file_length(InputFile file) {
