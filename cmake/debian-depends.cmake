@@ -6,9 +6,9 @@
 # libraries are Debian's cross packages (libc6-arm64-cross and the like), whose shlibs files
 # name the foreign packages (libc6:arm64) at their newest version whatever the program uses;
 # a build on that architecture reads the symbols files of libc6 and libgcc-s1 instead. Those
-# are kept in packaging/debian/symbols/ARCH (fetched from Debian by fetch.sh there) and handed
-# to dpkg-shlibdeps as another package's build tree, beside a copy of each cross library the
-# program needs, where it looks before the system's. A library those files do not describe is
+# are kept in packaging/debian/symbols/ARCH.symbols (fetched from Debian by fetch.sh there)
+# and handed to dpkg-shlibdeps as another package's build tree, beside a copy of each cross
+# library the program needs, where it looks before the system's. A library those files do not describe is
 # not found there, and the package fails instead of getting a wrong dependency.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
@@ -24,7 +24,7 @@ file(WRITE ${work}/debian/control "")
 
 set(environment DEB_HOST_ARCH=${BITLOOM_DEBIAN_ARCH})
 if(BITLOOM_CROSS_TRIPLET)
-  set(symbols ${BITLOOM_SOURCE_DIR}/packaging/debian/symbols/${BITLOOM_DEBIAN_ARCH})
+  set(symbols ${BITLOOM_SOURCE_DIR}/packaging/debian/symbols/${BITLOOM_DEBIAN_ARCH}.symbols)
   if(NOT EXISTS ${symbols})
     message(FATAL_ERROR "no symbols files for ${BITLOOM_DEBIAN_ARCH} in packaging/debian/symbols")
   endif()

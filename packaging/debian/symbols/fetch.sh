@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Writes packaging/debian/symbols/ARCH for each ARCH named (default: arm64 armhf): the symbols
-# files of Debian's libc6 and libgcc-s1 for that architecture, as those packages carry them, one
-# after the other, and names the packages they came from in packaging/debian/symbols/packages. dpkg-shlibdeps reads them when cpack makes a cross-built Debian package, so
-# that its Depends are what a build on that architecture would give (cmake/debian-depends.cmake):
+# Writes packaging/debian/symbols/ARCH.symbols for each ARCH named (default: arm64 armhf):
+# the symbols files of Debian's libc6 and libgcc-s1 for that architecture, as those packages
+# carry them, one after the other, and names the packages they came from in
+# packaging/debian/symbols/packages. dpkg-shlibdeps reads them when cpack makes a cross-built
+# Debian package, so that its Depends are what a build on that architecture would give
+# (cmake/debian-depends.cmake):
 # Debian's cross libraries (libc6-arm64-cross and the like) carry only shlibs files, which
 # name the foreign packages (libc6:arm64) and the newest version (2.36) whatever is used.
 #
@@ -36,11 +38,11 @@ apt-get "${apt_options[@]}" -qq update
 for architecture in "${architectures[@]}"; do
     (cd "$work/debs" && apt-get "${apt_options[@]}" -qq download \
         "libc6:$architecture" "libgcc-s1:$architecture")
-    : >"$here/$architecture"
+    : >"$here/$architecture.symbols"
     for package in libc6 libgcc-s1; do
         deb=$(find "$work/debs" -name "${package}_*_$architecture.deb")
         [ -n "$deb" ] || { echo "fetch: no $package for $architecture" >&2; exit 1; }
-        dpkg-deb --info "$deb" symbols >>"$here/$architecture"
+        dpkg-deb --info "$deb" symbols >>"$here/$architecture.symbols"
         echo "$architecture: $(basename "$deb")" >>"$here/packages"
     done
 done
