@@ -271,7 +271,8 @@ EOF
         fail "bitloom.exe's version resource has no description or license: $(cat "$work/version.txt")"
     # The README and the manual say which Windows the program runs on from what it imports:
     # only from these three DLLs, which every Windows has, calls that Windows XP has but for
-    # GetFileInformationByHandleEx, which came with Vista, and a subsystem version Vista (6.0)
+    # GetFileInformationByHandleEx and ReOpenFile, which came with Vista, and a subsystem
+    # version Vista (6.0)
     # loads. An import not listed here needs its first Windows looked up before it is added.
     x86_64-w64-mingw32-objdump -p "$work/prefix/$exe" >"$work/pe.txt"
     awk '/DLL Name:/ { dll = $3; next } /^\t[0-9a-f]+\t/ && NF == 3 { print dll, $3 }' \
@@ -280,7 +281,8 @@ EOF
     while read -r dll calls; do
         for call in $calls; do echo "$dll $call"; done
     done <<'EOF' | LC_ALL=C sort >"$work/known.txt"
-KERNEL32.dll CloseHandle CreateFileA CreateFileW DeleteCriticalSection EnterCriticalSection
+KERNEL32.dll CloseHandle CompareFileTime CreateFileA CreateFileW DeleteCriticalSection
+KERNEL32.dll EnterCriticalSection LockFileEx ReOpenFile SetEndOfFile
 KERNEL32.dll GetCommandLineW GetFileAttributesA GetFileInformationByHandle GetFileType
 KERNEL32.dll GetFileInformationByHandleEx GetLastError GetStartupInfoA GetStdHandle
 KERNEL32.dll InitializeCriticalSection LeaveCriticalSection ReadFile SetFilePointerEx
