@@ -291,7 +291,7 @@ KERNEL32.dll WriteFile __C_specific_handler
 SHELL32.dll CommandLineToArgvW
 msvcrt.dll __getmainargs __initenv __iob_func __set_app_type __setusermatherr _acmdln
 msvcrt.dll _amsg_exit _cexit _commode _fmode _initterm _onexit abort calloc exit fprintf
-msvcrt.dll free fwrite malloc memcpy signal strlen strncmp vfprintf
+msvcrt.dll free fwrite malloc memcmp memcpy signal strlen strncmp vfprintf
 EOF
     unknown=$(LC_ALL=C comm -23 "$work/imports.txt" "$work/known.txt")
     [ -z "$unknown" ] || fail "bitloom.exe imports what the README's Windows versions were not checked for: $unknown"
