@@ -179,11 +179,13 @@ const std::vector<std::string> kConsoleThroughAPipe{"/bin/bash", "-c",
                                                     "set -o pipefail; \"$@\" | cat", "bash"};
 
 // strace names the path it was given on its standard error unless it is already absolute and
-// free of links, so the folder's real path is taken in the shell that runs it.
+// free of links, so the folder's real path is taken in the shell that runs it. LeakSanitizer
+// cannot work under strace, so a sanitized build leaves its leaks unchecked there.
 std::vector<std::string> under_strace(const std::string &path, const std::string &injection) {
     return {"/bin/sh", "-c",
-            "exec strace -o /dev/null -P \"$(pwd -P)/" + path + "\" -e trace=read -e " + injection +
-                " \"$@\"",
+            "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec strace -o /dev/null "
+            "-P \"$(pwd -P)/" +
+                path + "\" -e trace=read -e " + injection + " \"$@\"",
             "sh"};
 }
 
