@@ -24,7 +24,6 @@ namespace bitloom::test::e2e {
 namespace {
 
 // Where a row runs, and why not elsewhere.
-const Where kEverywhere{kLinux | kWindows | kDos, ""};
 const Where kEverywhereAndInDosBoxX{kLinux | kWindows | kDos | kDosBoxX, ""};
 const Where kNoHostDevicesOnDos{kLinux | kWindows,
                                 "/dev/full is a host device; the DOS rows fill a FAT image"};
@@ -32,7 +31,6 @@ const Where kNoHostDevicesOnDos{kLinux | kWindows,
 // part way; the DOS rows for a full disk follow the attribute rows.
 const Where kRoomOnLinuxOnly{kLinux, "the room is a file-size limit on Linux, which wine's own "
                                      "files would run into; DOS counts it before writing"};
-const Where kFifosOnLinuxOnly{kLinux, "FIFOs are Unix files; Windows has none"};
 const Where kHostFifos{kLinux | kWindows, "FIFOs of the host; DOS file systems have none"};
 const Where kDriveLettersUnderWineOnly{kWindows, "a drive letter of the wine prefix's own"};
 const Where kSignalsOnLinuxOnly{kLinux, "a file-size limit with its signal is a Linux setup"};
