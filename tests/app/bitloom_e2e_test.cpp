@@ -76,6 +76,7 @@ const Where kConsoleDevicesOnTheHost{kLinux | kWindows, "/dev/null is a host dev
 
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
     std::vector<StoredRow> rows;
+    rows.reserve(pixels.size());
     for (std::uint8_t p : pixels) {
         rows.push_back({p});
     }
@@ -1540,7 +1541,7 @@ class HoldingRun {
   public:
     explicit HoldingRun(const fs::path &folder) {
         const std::vector<std::string> command = target_command();
-        const std::string emulator = command.front();
+        const std::string &emulator = command.front();
         const std::string helper =
             (fs::path(command.back()).parent_path() / "hold-own-files.exe").string();
         int input[2];

@@ -95,7 +95,7 @@ struct Setup {
     Setup &console_into(const char *file, bool appends = false);
     Setup &runs_under(std::vector<std::string> command);
     Setup &console_by_cmd();
-    Setup &drive_letter(const char *letter, const char *subfolder = "");
+    Setup &drive_letter(const char *drive, const char *subfolder = "");
 
     bool prior_outputs = true; // a listing and a scratch file from an earlier run
     Preparation prepare = nullptr;

@@ -15,7 +15,7 @@ namespace bitloom::test::e2e {
 namespace {
 
 constexpr std::uint64_t kClusterSize = 2048;
-constexpr std::time_t kADay = 24 * 60 * 60;
+constexpr std::time_t kADay = std::time_t{24} * 60 * 60;
 constexpr std::size_t kNoByte = static_cast<std::size_t>(-1);
 
 void replace_by_link(const fs::path &link, const fs::path &target) {
