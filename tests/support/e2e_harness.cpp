@@ -505,7 +505,7 @@ bool read_options(int argc, char **argv) {
         } else if (option == "--dosboxx") {
             target().system = kDosBoxX;
         } else {
-            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            (void)std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return false;
         }
     }
