@@ -56,7 +56,7 @@ expect_listings() {
         fail "SPRITES.INC holds listings under: $(grep '^; ' "$folder/SPRITES.INC" | tr '\r\n' '  ')"
     "$source/tests/support/listing-of-drawing.sh" "$source/examples/sprite.pbm" |
         cmp -s - "$work/parts/ship.bmp" || fail "the listing under \"; ship.bmp\" is not ship.bmp's"
-    cmp -s "$source/tests/fixtures/arrow.listing" "$work/parts/my ship.bmp" ||
+    cmp -s "$source/tests/fixtures/arrow-netpbm.listing" "$work/parts/my ship.bmp" ||
         fail "the listing under \"; my ship.bmp\" is not that sprite's"
 }
 
