@@ -256,8 +256,10 @@ elif [ -z "${text_files:-}" ]; then
     zcat -f "$work/prefix/$man_page" | groff -man -ww -z 2>"$work/groff.txt"
     [ ! -s "$work/groff.txt" ] || fail "the man page has warnings: $(cat "$work/groff.txt")"
     # The README a package holds names none of the sources' files that the package does not
-    # hold: every word in backticks that is the path or the name of a file of the sources
-    # is a file of the package, or one compressed there.
+    # hold: every word in backticks that is the path of a file of the sources, or its name
+    # when that is a file's name (with a dot, a dash or an underscore, not a plain word such
+    # as the Debian architecture `arm64`, which a symbols file is named after), is a file of
+    # the package, or one compressed there.
     readme_manual=$work/prefix/share/doc/bitloom/README.md.gz
     if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
         git -C "$source" ls-files >"$work/sources.txt"
@@ -267,8 +269,8 @@ elif [ -z "${text_files:-}" ]; then
     files_under "$work/prefix" | sed 's|.*/||; s|\.gz$||' >"$work/held.txt"
     zcat "$readme_manual" | grep -o '`[^`]*`' | tr -d '`' | tr ' ' '\n' | sed 's/[.,:;)]*$//' |
         sort -u | while read -r word; do
-            [ -n "$word" ] && grep -qxF -- "$word" <(cat "$work/sources.txt"; sed 's|.*/||' "$work/sources.txt") ||
-                continue
+            [ -n "$word" ] && grep -qxF -- "$word" <(cat "$work/sources.txt"
+                sed -n 's|.*/||; /[._-]/p' "$work/sources.txt") || continue
             grep -qxF -- "${word##*/}" "$work/held.txt" ||
                 fail "the packaged README names $word, which the package does not hold"
         done
