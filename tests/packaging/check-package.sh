@@ -207,9 +207,9 @@ if [ "$runner" = wine ]; then
     while read -r dll calls; do
         for call in $calls; do echo "$dll $call"; done
     done <<'EOF' | LC_ALL=C sort >"$work/known.txt"
-KERNEL32.dll CloseHandle CreateFileA CreateFileW DeleteCriticalSection EnterCriticalSection
-KERNEL32.dll GetCommandLineW GetFileAttributesA GetFileInformationByHandle GetFileType
-KERNEL32.dll GetFileInformationByHandleEx GetLastError GetStartupInfoA GetStdHandle
+KERNEL32.dll CloseHandle CompareFileTime CreateFileA CreateFileW DeleteCriticalSection
+KERNEL32.dll EnterCriticalSection GetCommandLineW GetFileAttributesA GetFileInformationByHandle
+KERNEL32.dll GetFileType GetFileInformationByHandleEx GetLastError GetStartupInfoA GetStdHandle
 KERNEL32.dll InitializeCriticalSection LeaveCriticalSection ReadFile SetFilePointerEx
 KERNEL32.dll SetUnhandledExceptionFilter Sleep TlsGetValue VirtualProtect VirtualQuery
 KERNEL32.dll WriteFile __C_specific_handler
