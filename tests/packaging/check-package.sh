@@ -198,8 +198,9 @@ if [ "$runner" = wine ]; then
         fail "bitloom.exe's version resource has no description or license: $(cat "$work/version.txt")"
     # The README and the manual say which Windows the program runs on from what it imports:
     # only from these three DLLs, which every Windows has, calls that Windows XP has but for
-    # GetFileInformationByHandleEx, which came with Vista, and a subsystem version Vista (6.0)
-    # loads. An import not listed here needs its first Windows looked up before it is added.
+    # GetFileInformationByHandleEx and ReOpenFile, which came with Vista, and a subsystem
+    # version Vista (6.0) loads. An import not listed here needs its first Windows looked up
+    # before it is added.
     x86_64-w64-mingw32-objdump -p "$work/prefix/$exe" >"$work/pe.txt"
     awk '/DLL Name:/ { dll = $3; next } /^\t[0-9a-f]+\t/ && NF == 3 { print dll, $3 }' \
         "$work/pe.txt" | LC_ALL=C sort >"$work/imports.txt"
@@ -209,14 +210,14 @@ if [ "$runner" = wine ]; then
     done <<'EOF' | LC_ALL=C sort >"$work/known.txt"
 KERNEL32.dll CloseHandle CompareFileTime CreateFileA CreateFileW DeleteCriticalSection
 KERNEL32.dll EnterCriticalSection GetCommandLineW GetFileAttributesA GetFileInformationByHandle
-KERNEL32.dll GetFileType GetFileInformationByHandleEx GetLastError GetStartupInfoA GetStdHandle
-KERNEL32.dll InitializeCriticalSection LeaveCriticalSection ReadFile SetFilePointerEx
-KERNEL32.dll SetUnhandledExceptionFilter Sleep TlsGetValue VirtualProtect VirtualQuery
-KERNEL32.dll WriteFile __C_specific_handler
+KERNEL32.dll GetFileInformationByHandleEx GetFileType GetLastError GetStartupInfoA GetStdHandle
+KERNEL32.dll InitializeCriticalSection LeaveCriticalSection LockFileEx ReOpenFile ReadFile
+KERNEL32.dll SetEndOfFile SetFilePointerEx SetUnhandledExceptionFilter Sleep TlsGetValue
+KERNEL32.dll VirtualProtect VirtualQuery WriteFile __C_specific_handler
 SHELL32.dll CommandLineToArgvW
 msvcrt.dll __getmainargs __initenv __iob_func __set_app_type __setusermatherr _acmdln
 msvcrt.dll _amsg_exit _cexit _commode _fmode _initterm _onexit abort calloc exit fprintf
-msvcrt.dll free fwrite malloc memcpy signal strlen strncmp vfprintf
+msvcrt.dll free fwrite malloc memcmp memcpy signal strlen strncmp vfprintf
 EOF
     unknown=$(LC_ALL=C comm -23 "$work/imports.txt" "$work/known.txt")
     [ -z "$unknown" ] || fail "bitloom.exe imports what the README's Windows versions were not checked for: $unknown"
