@@ -49,15 +49,15 @@ std::vector<std::string> command_for(const std::string &argument) {
 
 // The command run under strace, which holds the program in the first call of `call` on the
 // file `name` of its working folder for kDelayMicroseconds after the call is made. The path is
-// made absolute and free of links in the shell, so that strace has nothing to say about it.
+// made absolute and free of links in the shell (kStraceWatching), so that strace has nothing
+// to say about it.
 std::vector<std::string> slowed_at_first(const std::string &call, const std::string &name,
                                          const std::vector<std::string> &command) {
-    std::vector<std::string> slowed{"/bin/sh", "-c",
-                                    "exec strace -o /dev/null -P \"$(pwd -P)/" + name +
-                                        "\" -e trace=" + call + " -e inject=" + call +
-                                        ":delay_exit=" + std::to_string(kDelayMicroseconds) +
-                                        ":when=1 \"$@\"",
-                                    "sh"};
+    std::vector<std::string> slowed{
+        "/bin/sh", "-c",
+        kStraceWatching + name + "\" -e trace=" + call + " -e inject=" + call +
+            ":delay_exit=" + std::to_string(kDelayMicroseconds) + ":when=1 \"$@\"",
+        "sh"};
     slowed.insert(slowed.end(), command.begin(), command.end());
     return slowed;
 }

@@ -171,6 +171,15 @@ bool read_options(int argc, char **argv);
 System target_system();
 std::vector<std::string> target_command();
 
+// The start of a shell line that runs "$@" under strace, which watches the file whose name
+// follows, in the working folder, and a closing quote: strace names a path it was given unless
+// it is absolute and free of links, so the folder's real path is taken in the shell.
+// LeakSanitizer cannot stop a traced program to look for leaks, so a sanitizer build looks for
+// none under strace.
+inline constexpr char kStraceWatching[] =
+    "export ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\"; "
+    "exec strace -o /dev/null -P \"$(pwd -P)/";
+
 // Console lines, written with \n, as the program's system ends them.
 std::string console_text(const std::string &lines);
 // Lines written with \n, each ended in CR LF instead, as DOS and Windows end them.

@@ -178,13 +178,10 @@ void link_scratch_to_missing_file(const fs::path &folder, const Case & /*c*/) {
 const std::vector<std::string> kConsoleThroughAPipe{"/bin/bash", "-c",
                                                     "set -o pipefail; \"$@\" | cat", "bash"};
 
-// strace names the path it was given on its standard error unless it is already absolute and
-// free of links, so the folder's real path is taken in the shell that runs it.
+// The program under strace, with the read of `path` injected as `injection` says.
 std::vector<std::string> under_strace(const std::string &path, const std::string &injection) {
     return {"/bin/sh", "-c",
-            "exec strace -o /dev/null -P \"$(pwd -P)/" + path + "\" -e trace=read -e " + injection +
-                " \"$@\"",
-            "sh"};
+            kStraceWatching + path + "\" -e trace=read -e " + injection + " \"$@\"", "sh"};
 }
 
 void hard_link_input_into_subfolder(const fs::path &folder, const Case &c) {
