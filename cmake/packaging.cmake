@@ -40,12 +40,12 @@ endfunction()
 
 configure_file(doc/bitloom.1.in ${PROJECT_BINARY_DIR}/doc/bitloom.1 @ONLY)
 
-# Writes a copy of a text file with CR LF line ends, for DOS and Windows users.
+# Writes a copy of a text file with CR LF line ends, for DOS and Windows users
+# (bitloom_write_crlf is cmake/manuals.cmake's).
 function(bitloom_crlf_copy input output)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
   file(READ ${input} text)
-  string(REPLACE "\n" "\r\n" text "${text}")
-  file(WRITE ${output} "${text}")
+  bitloom_write_crlf(${output} "${text}")
 endfunction()
 
 if(BITLOOM_DOS)

@@ -24,7 +24,6 @@ namespace bitloom::test::e2e {
 namespace {
 
 // Where a row runs, and why not elsewhere.
-const Where kEverywhere{kLinux | kWindows | kDos, ""};
 const Where kEverywhereAndInDosBoxX{kLinux | kWindows | kDos | kDosBoxX, ""};
 const Where kNoHostDevicesOnDos{kLinux | kWindows,
                                 "/dev/full is a host device; the DOS rows fill a FAT image"};
@@ -32,7 +31,6 @@ const Where kNoHostDevicesOnDos{kLinux | kWindows,
 // part way; the DOS rows for a full disk follow the attribute rows.
 const Where kRoomOnLinuxOnly{kLinux, "the room is a file-size limit on Linux, which wine's own "
                                      "files would run into; DOS counts it before writing"};
-const Where kFifosOnLinuxOnly{kLinux, "FIFOs are Unix files; Windows has none"};
 const Where kHostFifos{kLinux | kWindows, "FIFOs of the host; DOS file systems have none"};
 const Where kDriveLettersUnderWineOnly{kWindows, "a drive letter of the wine prefix's own"};
 const Where kSignalsOnLinuxOnly{kLinux, "a file-size limit with its signal is a Linux setup"};
@@ -78,6 +76,7 @@ const Where kConsoleDevicesOnTheHost{kLinux | kWindows, "/dev/null is a host dev
 
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
     std::vector<StoredRow> rows;
+    rows.reserve(pixels.size());
     for (std::uint8_t p : pixels) {
         rows.push_back({p});
     }
@@ -1542,7 +1541,7 @@ class HoldingRun {
   public:
     explicit HoldingRun(const fs::path &folder) {
         const std::vector<std::string> command = target_command();
-        const std::string emulator = command.front();
+        const std::string &emulator = command.front();
         const std::string helper =
             (fs::path(command.back()).parent_path() / "hold-own-files.exe").string();
         int input[2];

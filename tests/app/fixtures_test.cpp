@@ -49,6 +49,7 @@ std::vector<Case> fixture_rows() {
     }
     std::sort(bitmaps.begin(), bitmaps.end());
     std::vector<Case> rows;
+    rows.reserve(bitmaps.size());
     for (const fs::path &bitmap : bitmaps) {
         rows.push_back(fixture_row(bitmap));
     }

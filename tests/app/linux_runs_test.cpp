@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -47,17 +49,15 @@ std::vector<std::string> command_for(const std::string &argument) {
 
 // The command run under strace, which holds the program in the first call of `call` on the
 // file `name` of its working folder for kDelayMicroseconds after the call is made. The path is
-// made absolute and free of links in the shell, so that strace has nothing to say about it;
-// LeakSanitizer cannot work under strace, so a sanitized build leaves its leaks unchecked.
+// made absolute and free of links in the shell (kStraceWatching), so that strace has nothing
+// to say about it.
 std::vector<std::string> slowed_at_first(const std::string &call, const std::string &name,
                                          const std::vector<std::string> &command) {
-    std::vector<std::string> slowed{"/bin/sh", "-c",
-                                    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-                                    "exec strace -o /dev/null -P \"$(pwd -P)/" +
-                                        name + "\" -e trace=" + call + " -e inject=" + call +
-                                        ":delay_exit=" + std::to_string(kDelayMicroseconds) +
-                                        ":when=1 \"$@\"",
-                                    "sh"};
+    std::vector<std::string> slowed{
+        "/bin/sh", "-c",
+        kStraceWatching + name + "\" -e trace=" + call + " -e inject=" + call +
+            ":delay_exit=" + std::to_string(kDelayMicroseconds) + ":when=1 \"$@\"",
+        "sh"};
     slowed.insert(slowed.end(), command.begin(), command.end());
     return slowed;
 }
@@ -227,14 +227,29 @@ std::string unmount_command(View view) {
 }
 
 // Why a second view cannot be made here, or nullptr when it can.
+// Whether a program of that name lies in a folder of the PATH, as the shell finds it.
+bool on_path(const std::string &program) {
+    const char *variable = std::getenv("PATH");
+    const std::string folders = variable != nullptr ? variable : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 const char *missing_for(View view) {
     if (geteuid() != 0) {
         return "a mount namespace of one's own needs root";
     }
-    if (system("command -v unshare >/dev/null") != 0) {
+    if (!on_path("unshare")) {
         return "no unshare (util-linux)";
     }
-    if (view == View::bindfs && system("command -v bindfs >/dev/null") != 0) {
+    if (view == View::bindfs && !on_path("bindfs")) {
         return "no bindfs";
     }
     return nullptr;

@@ -50,7 +50,7 @@ std::string reversed(const std::string &bytes, platform::Buffer buffer = test::t
 }
 
 TEST_F(WordReversal, MatchesThePlainReversalForEveryLength) {
-    for (std::size_t length : {0, 1, 2, 3, 4, 5, 94, 95, 1000, 1001}) {
+    for (const std::size_t length : {0U, 1U, 2U, 3U, 4U, 5U, 94U, 95U, 1000U, 1001U}) {
         const std::string bytes = numbered_bytes(length);
         EXPECT_EQ(reversed(bytes), test::reference_reversal(bytes)) << "length " << length;
     }
@@ -59,7 +59,7 @@ TEST_F(WordReversal, MatchesThePlainReversalForEveryLength) {
 // The header the layout is judged by is the one the copy read, byte 0 of an odd length too,
 // with the tallest sprite (65,594 bytes) and more spread over two blocks or more.
 TEST_F(WordReversal, KeepsTheHeaderItReadFromTheStart) {
-    for (std::size_t length : {2, 3, 49, 50, 51, 94, 95, 65594, 65595, 200001}) {
+    for (const std::size_t length : {2U, 3U, 49U, 50U, 51U, 94U, 95U, 65594U, 65595U, 200001U}) {
         const std::string bytes = numbered_bytes(length);
         const Copy copy = copy_reversed(bytes);
         EXPECT_TRUE(copy.copied) << "length " << length;

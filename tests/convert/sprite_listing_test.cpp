@@ -54,6 +54,7 @@ Listing listing_of(const std::string &scratch, SpriteRows rows,
 
 TEST_F(WriteListing, WritesTheRowsTopFirst) {
     std::vector<test::StoredRow> rows;
+    rows.reserve(8);
     for (int i = 0; i < 8; ++i) {
         rows.push_back({static_cast<std::uint8_t>(1U << i)});
     }
@@ -78,7 +79,8 @@ TEST_F(WriteListing, WritesEveryRowOfTheTallestSpriteWhateverTheBlockSize) {
         ASSERT_EQ(listing.text.size(), 16383U * 16) << "block " << block;
         EXPECT_EQ(listing.text.substr(0, 16), "\t.db %11111110\r\n") << "block " << block;
         EXPECT_EQ(listing.text.substr(16, 16), "\t.db %11000011\r\n") << "block " << block;
-        EXPECT_EQ(listing.text.substr(4095 * 16, 32), "\t.db %11111101\r\n\t.db %11111011\r\n")
+        EXPECT_EQ(listing.text.substr(std::size_t{4095} * 16, 32),
+                  "\t.db %11111101\r\n\t.db %11111011\r\n")
             << "block " << block;
         EXPECT_EQ(listing.text.substr(listing.text.size() - 16), "\t.db %01111111\r\n")
             << "block " << block;

@@ -6,7 +6,8 @@
 # 8 x 16383, for every recipe whose tool can read a picture that tall. A recipe is the fenced
 # block after a "<!-- recipe: sh -->" or "<!-- recipe: python -->" line; each line of an sh
 # block is a recipe of its own.
-# Usage: readme-recipes.sh path/to/bitloom   (needs ImageMagick, netpbm and Pillow)
+# Usage: readme-recipes.sh path/to/bitloom   (needs ImageMagick, netpbm and Pillow, in the
+# python3 that BITLOOM_PYTHON names, python3 on the path by default)
 set -euo pipefail
 
 bitloom=$(realpath "$1")
@@ -16,9 +17,9 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "readme-recipes: $*" >&2; exit 1; }
 
-# Pillow may live beside the system's Python rather than the first one on the path.
-python=python3
-python3 -c 'import PIL' 2>/dev/null || python=/usr/bin/python3
+# The python3 that has Pillow, as .ci/run picks it.
+python=${BITLOOM_PYTHON:-python3}
+"$python" -c 'import PIL' 2>/dev/null || fail "$python has no Pillow: set BITLOOM_PYTHON to one that has"
 
 # A plain PBM drawing 8 pixels wide of the given rows, each a string of 8 digits, 1 for ink.
 drawing() {

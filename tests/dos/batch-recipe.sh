@@ -26,8 +26,7 @@ fail() { echo "batch-recipe: $*" >&2; exit 1; }
 folder=$work/folder
 mkdir "$folder"
 # Each recipe as the file it names, with CR LF line ends.
-"$source/tests/support/recipe-blocks.sh" "$source/README.md" dos |
-    awk -v folder="$folder" '/^@@ / { name = $2; next } { printf "%s\r\n", $0 > (folder "/" name) }'
+"$source/tests/support/recipe-files.sh" "$source/README.md" dos "$folder"
 [ -f "$folder/MAKEALL.BAT" ] && [ -f "$folder/CONVERT1.BAT" ] ||
     fail "the README has no MAKEALL.BAT and CONVERT1.BAT"
 mv "$folder/MAKEALL.BAT" "$work/MAKEALL.BAT"

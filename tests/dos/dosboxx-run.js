@@ -101,6 +101,16 @@ function attributeLines() {
         .map(([variable, flag]) => `ATTRIB ${flag} ${process.env[variable]}`);
 }
 
+// The batch lines that record the exit code of the command before them in the file STATUS:
+// 0, 1, or 2 for anything higher, as ERRORLEVEL tells it; those of status-lines.txt, which
+// the shell runners write too.
+function statusLines(status) {
+    return fs.readFileSync(path.join(here, "status-lines.txt"), "utf8")
+        .split("\n")
+        .filter((line) => line !== "")
+        .map((line) => line.replaceAll("@STATUS@", status));
+}
+
 // Whether the program is a batch file, which is called rather than run.
 const isBatch = (programPath) => /\.bat$/i.test(programPath);
 
@@ -114,16 +124,7 @@ function runBatch(programPath, args) {
         ...attributeLines(),
         ...(first ? [`C:\\${tools}\\PROGRAM.COM ${first} > NUL`] : []),
         launch,
-        "IF ERRORLEVEL 2 GOTO two",
-        "IF ERRORLEVEL 1 GOTO one",
-        `ECHO 0 > C:\\${tools}\\STATUS.TXT`,
-        "GOTO end",
-        ":two",
-        `ECHO 2 > C:\\${tools}\\STATUS.TXT`,
-        "GOTO end",
-        ":one",
-        `ECHO 1 > C:\\${tools}\\STATUS.TXT`,
-        ":end",
+        ...statusLines(`C:\\${tools}\\STATUS.TXT`),
         `ECHO done > C:\\${tools}\\DONE.TXT`,
         "",
     ].join("\r\n");

@@ -1,6 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the DOS runners: the FAT-image steps and batch lines they share.
-# shellcheck shell=bash
+
+# This folder, tests/dos, where the files the runners share lie.
+dos_tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 
 # Fills the FAT image IMAGE with a file FILLER.BIN until COUNT clusters are free; SCRATCH is a
 # folder for the filler on its way in.
@@ -59,11 +61,13 @@ copy_back() {
 }
 
 # Prints the batch lines that record the exit code of the command before them in the file
-# STATUS: 0, 1, or 2 for anything higher, as ERRORLEVEL tells it.
+# STATUS: 0, 1, or 2 for anything higher, as ERRORLEVEL tells it. The lines are those of
+# status-lines.txt, which dosboxx-run.js writes too, with CR LF line ends.
 status_lines() {
-    local status=$1
-    printf 'IF ERRORLEVEL 2 GOTO two\r\nIF ERRORLEVEL 1 GOTO one\r\nECHO 0 > %s\r\nGOTO end\r\n' "$status"
-    printf ':two\r\nECHO 2 > %s\r\nGOTO end\r\n:one\r\nECHO 1 > %s\r\n:end\r\n' "$status" "$status"
+    local status=$1 line
+    while IFS= read -r line; do
+        printf '%s\r\n' "${line//@STATUS@/"$status"}"
+    done <"$dos_tests/status-lines.txt"
 }
 
 # Writes a DOS program that leaves ESP = 0x1234FFFE and ends:

@@ -29,7 +29,7 @@ bool exists(const std::string &name) {
 
 void require(bool condition, const char *what) {
     if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
+        (void)std::fprintf(stderr, "check failed: %s\n", what);
         std::abort();
     }
 }

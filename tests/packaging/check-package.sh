@@ -144,10 +144,10 @@ if [ -n "${text_files:-}" ]; then
     done
     readme_manual=$work/prefix/$manual
     # The manual holds every message of the README's table, which it is made from.
-    sed -n '/^| Message | Blank line before/,/^$/p' "$source/README.md" | tail -n +3 |
-        awk -F'|' '{ print $2 }' | tr -d '`' | sed 's| / |\n|' | sed 's/^ *//; s/ *$//' |
-        sort -u | while read -r message; do
-            [ -z "$message" ] || grep -qF -- "$message" "$readme_manual" ||
+    "$source/tests/support/readme-table.sh" "$source/README.md" \
+        '| Message | Blank line before | When |' | cut -f 1 | sed 's| / |\n|' | sort -u |
+        while read -r message; do
+            grep -qF -- "$message" "$readme_manual" ||
                 fail "the manual lacks the message \"$message\""
         done
     # Every title is underlined to its length.
@@ -186,81 +186,8 @@ if [ "$runner" = wine ]; then
     grep -q '^    magick ' "$readme_manual" && ! grep -q '^    convert ' "$readme_manual" ||
         fail "the Windows manual's ImageMagick recipe does not call magick"
     version=$(sed -n 's/^project(bitloom VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
-    python3 - "$work/prefix/$exe" >"$work/version.txt" <<'EOF' ||
-import struct, sys
-
-def version_strings(path):
-    data = open(path, "rb").read()
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
-        sys.exit("not a PE file")
-    sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
-    magic = struct.unpack_from("<H", data, pe + 24)[0]
-    directories = pe + 24 + (112 if magic == 0x20B else 96)
-    rsrc_rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
-    table = pe + 24 + optional_size
-    for index in range(sections):
-        _, size, rva, _, raw = struct.unpack_from("<8sIIII", data, table + 40 * index)
-        if rva <= rsrc_rva < rva + size:
-            base = raw + rsrc_rva - rva
-            delta = raw - rva
-            break
-    else:
-        sys.exit("no resources")
-
-    def entries(offset):
-        named, ids = struct.unpack_from("<12xHH", data, base + offset)
-        for index in range(named + ids):
-            yield struct.unpack_from("<II", data, base + offset + 16 + 8 * index)
-
-    # The resource tree: type, name, language; RT_VERSION is type 16.
-    for kind, target in entries(0):
-        if kind == 16:
-            break
-    else:
-        sys.exit("no version resource")
-    while target & 0x80000000:
-        target = next(entries(target & 0x7FFFFFFF))[1]
-    data_rva, data_size = struct.unpack_from("<II", data, base + target)
-    block = data[data_rva + delta:data_rva + delta + data_size]
-
-    found = {}
-
-    def walk(offset, end, depth):
-        while offset + 6 <= end:
-            length, value_length, kind = struct.unpack_from("<HHH", block, offset)
-            if length == 0:
-                break
-            key_end = offset + 6
-            while block[key_end:key_end + 2] != b"\0\0":
-                key_end += 2
-            key = block[offset + 6:key_end].decode("utf-16-le")
-            value = (key_end + 2 + 3) & ~3
-            if depth == 0:
-                fixed = struct.unpack_from("<IIIIII", block, value)
-                if fixed[0] != 0xFEEF04BD:
-                    sys.exit("no fixed file information")
-                found["fixed FileVersion"] = "%d.%d.%d.%d" % (
-                    fixed[2] >> 16, fixed[2] & 0xFFFF, fixed[3] >> 16, fixed[3] & 0xFFFF)
-                found["fixed ProductVersion"] = "%d.%d.%d.%d" % (
-                    fixed[4] >> 16, fixed[4] & 0xFFFF, fixed[5] >> 16, fixed[5] & 0xFFFF)
-                children = (value + value_length + 3) & ~3
-            elif value_length:
-                # A string of the StringFileInfo tree: its length counts UTF-16 units.
-                if kind == 1:
-                    found[key] = block[value:value + 2 * value_length].decode("utf-16-le").rstrip("\0")
-                children = offset + length
-            else:
-                children = value
-            walk(children, offset + length, depth + 1)
-            offset = (offset + length + 3) & ~3
-
-    walk(0, len(block), 0)
-    return found
-
-for key, value in sorted(version_strings(sys.argv[1]).items()):
-    print("%s=%s" % (key, value))
-EOF
+    "${BITLOOM_PYTHON:-python3}" "$source/tests/support/pe-version-strings.py" "$work/prefix/$exe" \
+        >"$work/version.txt" ||
         fail "bitloom.exe has no version resource that can be read"
     for field in "FileVersion=$version" "ProductVersion=$version" "ProductName=Bitloom" \
         "fixed FileVersion=$version.0.0" "fixed ProductVersion=$version.0.0"; do
@@ -272,8 +199,8 @@ EOF
     # The README and the manual say which Windows the program runs on from what it imports:
     # only from these three DLLs, which every Windows has, calls that Windows XP has but for
     # GetFileInformationByHandleEx and ReOpenFile, which came with Vista, and a subsystem
-    # version Vista (6.0)
-    # loads. An import not listed here needs its first Windows looked up before it is added.
+    # version Vista (6.0) loads. An import not listed here needs its first Windows looked up
+    # before it is added.
     x86_64-w64-mingw32-objdump -p "$work/prefix/$exe" >"$work/pe.txt"
     awk '/DLL Name:/ { dll = $3; next } /^\t[0-9a-f]+\t/ && NF == 3 { print dll, $3 }' \
         "$work/pe.txt" | LC_ALL=C sort >"$work/imports.txt"
@@ -282,12 +209,11 @@ EOF
         for call in $calls; do echo "$dll $call"; done
     done <<'EOF' | LC_ALL=C sort >"$work/known.txt"
 KERNEL32.dll CloseHandle CompareFileTime CreateFileA CreateFileW DeleteCriticalSection
-KERNEL32.dll EnterCriticalSection LockFileEx ReOpenFile SetEndOfFile
-KERNEL32.dll GetCommandLineW GetFileAttributesA GetFileInformationByHandle GetFileType
-KERNEL32.dll GetFileInformationByHandleEx GetLastError GetStartupInfoA GetStdHandle
-KERNEL32.dll InitializeCriticalSection LeaveCriticalSection ReadFile SetFilePointerEx
-KERNEL32.dll SetUnhandledExceptionFilter Sleep TlsGetValue VirtualProtect VirtualQuery
-KERNEL32.dll WriteFile __C_specific_handler
+KERNEL32.dll EnterCriticalSection GetCommandLineW GetFileAttributesA GetFileInformationByHandle
+KERNEL32.dll GetFileInformationByHandleEx GetFileType GetLastError GetStartupInfoA GetStdHandle
+KERNEL32.dll InitializeCriticalSection LeaveCriticalSection LockFileEx ReOpenFile ReadFile
+KERNEL32.dll SetEndOfFile SetFilePointerEx SetUnhandledExceptionFilter Sleep TlsGetValue
+KERNEL32.dll VirtualProtect VirtualQuery WriteFile __C_specific_handler
 SHELL32.dll CommandLineToArgvW
 msvcrt.dll __getmainargs __initenv __iob_func __set_app_type __setusermatherr _acmdln
 msvcrt.dll _amsg_exit _cexit _commode _fmode _initterm _onexit abort calloc exit fprintf
@@ -331,8 +257,9 @@ elif [ -z "${text_files:-}" ]; then
     zcat -f "$work/prefix/$man_page" | groff -man -ww -z 2>"$work/groff.txt"
     [ ! -s "$work/groff.txt" ] || fail "the man page has warnings: $(cat "$work/groff.txt")"
     # The README a package holds names none of the sources' files that the package does not
-    # hold: every word in backticks that is the path or the name of a file of the sources
-    # is a file of the package, or one compressed there.
+    # hold: every word in backticks that is the path of a file of the sources, or its name
+    # when that is a file's name (with a dot, a dash or an underscore, not a plain word such
+    # as the Debian architecture `arm64`), is a file of the package, or one compressed there.
     readme_manual=$work/prefix/share/doc/bitloom/README.md.gz
     if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
         git -C "$source" ls-files >"$work/sources.txt"
@@ -342,8 +269,8 @@ elif [ -z "${text_files:-}" ]; then
     files_under "$work/prefix" | sed 's|.*/||; s|\.gz$||' >"$work/held.txt"
     zcat "$readme_manual" | grep -o '`[^`]*`' | tr -d '`' | tr ' ' '\n' | sed 's/[.,:;)]*$//' |
         sort -u | while read -r word; do
-            [ -n "$word" ] && grep -qxF -- "$word" <(cat "$work/sources.txt"; sed 's|.*/||' "$work/sources.txt") ||
-                continue
+            [ -n "$word" ] && grep -qxF -- "$word" <(cat "$work/sources.txt"
+                sed -n 's|.*/||; /[._-]/p' "$work/sources.txt") || continue
             grep -qxF -- "${word##*/}" "$work/held.txt" ||
                 fail "the packaged README names $word, which the package does not hold"
         done

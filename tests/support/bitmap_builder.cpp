@@ -7,6 +7,9 @@ namespace {
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kColourTableSize = 8;
+// The resolution that image tools write for 72 dots per inch, in pixels per metre; Bitloom
+// reads neither field.
+constexpr std::uint32_t kPixelsPerMetre = 2835;
 
 void put_u16(std::string &out, std::uint32_t value) {
     out += static_cast<char>(value & 0xFF);
@@ -33,8 +36,8 @@ std::string bitmap_with(const std::vector<StoredRow> &rows_top_first, std::int32
     put_u16(out, 1);
     put_u32(out, 0);
     put_u32(out, image_size);
-    put_u32(out, 2835);
-    put_u32(out, 2835);
+    put_u32(out, kPixelsPerMetre);
+    put_u32(out, kPixelsPerMetre);
     put_u32(out, 2);
     put_u32(out, 0);
     out.resize(kFileHeaderSize + info_size, '\0');

@@ -20,8 +20,11 @@ namespace bitloom::test::e2e {
 
 namespace {
 
+// The longest scratch file a row makes, the tallest sprite's: a copy of its 62 bytes of
+// headers and 16383 rows of 4 bytes.
+constexpr std::size_t kLongestScratch = 62 + 16383 * 4;
 // Longer than every scratch file a row makes, so that a missing truncation shows.
-const std::string kPriorScratch(4096, 's');
+const std::string kPriorScratch(kLongestScratch + 1, 's');
 
 // The program under test and how its console looks, from the command line.
 struct Target {
@@ -411,15 +414,16 @@ System target_system() {
     return target().system;
 }
 
-std::string console_text(const std::string &lines) {
-    if (!target().console_crlf()) {
-        return lines;
-    }
+std::string with_crlf(const std::string &lines) {
     std::string text;
-    for (char ch : lines) {
+    for (const char ch : lines) {
         text += ch == '\n' ? "\r\n" : std::string(1, ch);
     }
     return text;
+}
+
+std::string console_text(const std::string &lines) {
+    return target().console_crlf() ? with_crlf(lines) : lines;
 }
 
 std::vector<std::string> target_command() {
@@ -501,7 +505,7 @@ bool read_options(int argc, char **argv) {
         } else if (option == "--dosboxx") {
             target().system = kDosBoxX;
         } else {
-            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            (void)std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return false;
         }
     }

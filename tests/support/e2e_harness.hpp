@@ -83,10 +83,9 @@ Input named(std::string name, std::string bytes);
 struct Case;
 
 // What a row needs beyond its input. Built with named fields, as
-// Setup("ListingIsAFifo").prepared_by(make_listing_a_fifo).
+// Setup().prepared_by(make_listing_a_fifo).
 struct Setup {
     using Preparation = void (*)(const fs::path &folder, const Case &c);
-    explicit Setup(const char *setup_name) : name(setup_name) {}
     Setup &fresh_folder();
     Setup &prepared_by(Preparation preparation);
     Setup &dos_variable(const char *variable, const char *value);
@@ -96,9 +95,8 @@ struct Setup {
     Setup &console_into(const char *file, bool appends = false);
     Setup &runs_under(std::vector<std::string> command);
     Setup &console_by_cmd();
-    Setup &drive_letter(const char *letter, const char *subfolder = "");
+    Setup &drive_letter(const char *drive, const char *subfolder = "");
 
-    const char *name;
     bool prior_outputs = true; // a listing and a scratch file from an earlier run
     Preparation prepare = nullptr;
     std::vector<std::pair<std::string, std::string>> dos_variables;
@@ -162,19 +160,30 @@ void run_case(const Case &c);
 //   --emulator=CMD     a command to run it under, such as wine for a Windows build or
 //                      qemu-aarch64 (qemu-user) for a static Linux one of another processor
 //   --windows          the program is a Windows one: the console ends lines in CR LF
-//   --dos              the program is a DOS one, run through tests/dos/dosbox-run.sh: the
+//   --dos              the program is a DOS one and runs in DOSBox, so DOSBox's rows run: the
 //                      console ends lines in CR LF and file names are matched without regard
-//                      to case
-//   --freedos          the same, run on FreeDOS through tests/dos/freedos-run.sh
-//   --dosboxx          the same, run in DOSBox-X through tests/dos/dosboxx-run.js
+//                      to case; --emulator names the runner, tests/dos/dosbox-run.sh
+//   --freedos          the same on FreeDOS, whose runner is tests/dos/freedos-run.sh
+//   --dosboxx          the same in DOSBox-X, whose runner is tests/dos/dosboxx-run.js
 bool read_options(int argc, char **argv);
 
 // The system the program runs on, and the command that runs it.
 System target_system();
 std::vector<std::string> target_command();
 
+// The start of a shell line that runs "$@" under strace, which watches the file whose name
+// follows, in the working folder, and a closing quote: strace names a path it was given unless
+// it is absolute and free of links, so the folder's real path is taken in the shell.
+// LeakSanitizer cannot stop a traced program to look for leaks, so a sanitizer build looks for
+// none under strace.
+inline constexpr char kStraceWatching[] =
+    "export ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\"; "
+    "exec strace -o /dev/null -P \"$(pwd -P)/";
+
 // Console lines, written with \n, as the program's system ends them.
 std::string console_text(const std::string &lines);
+// Lines written with \n, each ended in CR LF instead, as DOS and Windows end them.
+std::string with_crlf(const std::string &lines);
 
 void replace_by_fifo(const fs::path &path);
 

@@ -15,7 +15,7 @@ namespace bitloom::test::e2e {
 namespace {
 
 constexpr std::uint64_t kClusterSize = 2048;
-constexpr std::time_t kADay = 24 * 60 * 60;
+constexpr std::time_t kADay = std::time_t{24} * 60 * 60;
 constexpr std::size_t kNoByte = static_cast<std::size_t>(-1);
 
 void replace_by_link(const fs::path &link, const fs::path &target) {
@@ -178,15 +178,10 @@ void link_scratch_to_missing_file(const fs::path &folder, const Case & /*c*/) {
 const std::vector<std::string> kConsoleThroughAPipe{"/bin/bash", "-c",
                                                     "set -o pipefail; \"$@\" | cat", "bash"};
 
-// strace names the path it was given on its standard error unless it is already absolute and
-// free of links, so the folder's real path is taken in the shell that runs it. LeakSanitizer
-// cannot work under strace, so a sanitized build leaves its leaks unchecked there.
+// The program under strace, with the read of `path` injected as `injection` says.
 std::vector<std::string> under_strace(const std::string &path, const std::string &injection) {
     return {"/bin/sh", "-c",
-            "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec strace -o /dev/null "
-            "-P \"$(pwd -P)/" +
-                path + "\" -e trace=read -e " + injection + " \"$@\"",
-            "sh"};
+            kStraceWatching + path + "\" -e trace=read -e " + injection + " \"$@\"", "sh"};
 }
 
 void hard_link_input_into_subfolder(const fs::path &folder, const Case &c) {
@@ -249,188 +244,145 @@ void make_notes(const fs::path &folder, const Case & /*c*/) {
 // A sprite.txt that holds what the console holds once the banner is written, and an out.txt for
 // the console.
 void make_listing_of_the_banners_length(const fs::path &folder, const Case &c) {
-    std::string banner;
-    for (const char ch : std::string(kBanner)) {
-        banner += ch == '\n' ? "\r\n" : std::string(1, ch);
-    }
-    write_file(folder / "sprite.txt", banner);
+    write_file(folder / "sprite.txt", with_crlf(kBanner));
     make_other_console_file(folder, c);
 }
 
 } // namespace
 
-const Setup kFreshFolder = Setup("FreshFolder").fresh_folder();
-const Setup kPriorOutputs = Setup("PriorOutputs");
-const Setup kInputIsFolder = Setup("InputIsFolder").prepared_by(make_argument_a_folder);
-const Setup kWithSubfolder = Setup("WithSubfolder").prepared_by(make_subfolder);
-const Setup kListingIsFull = Setup("ListingIsFull").prepared_by(link_listing_to_full);
-const Setup kScratchIsFull = Setup("ScratchIsFull").prepared_by(link_scratch_to_full);
-const Setup kListingIsNull = Setup("ListingIsNull").prepared_by(link_listing_to_null);
-const Setup kListingIsFolder = Setup("ListingIsFolder").prepared_by(make_listing_a_folder);
-const Setup kScratchIsFolder = Setup("ScratchIsFolder").prepared_by(make_scratch_a_folder);
-const Setup kScratchLinksToInput = Setup("ScratchLinksToInput").prepared_by(link_scratch_to_input);
-const Setup kListingHardLinksInput =
-    Setup("ListingHardLinksInput").prepared_by(hard_link_listing_to_input);
-const Setup kInputOnStdinPipe = Setup("InputOnStdinPipe").standard_input(StandardInput::pipe);
-const Setup kInputOnStdinFile = Setup("InputOnStdinFile").standard_input(StandardInput::file);
-const Setup kListingReadOnly =
-    Setup("ListingReadOnly").prepared_by(make_listing_read_only).unprivileged();
-const Setup kScratchWriteOnly =
-    Setup("ScratchWriteOnly").prepared_by(make_scratch_write_only).unprivileged();
-const Setup kRoomForOneCluster = Setup("RoomForOneCluster")
+const Setup kFreshFolder = Setup().fresh_folder();
+const Setup kPriorOutputs = Setup();
+const Setup kInputIsFolder = Setup().prepared_by(make_argument_a_folder);
+const Setup kWithSubfolder = Setup().prepared_by(make_subfolder);
+const Setup kListingIsFull = Setup().prepared_by(link_listing_to_full);
+const Setup kScratchIsFull = Setup().prepared_by(link_scratch_to_full);
+const Setup kListingIsNull = Setup().prepared_by(link_listing_to_null);
+const Setup kListingIsFolder = Setup().prepared_by(make_listing_a_folder);
+const Setup kScratchIsFolder = Setup().prepared_by(make_scratch_a_folder);
+const Setup kScratchLinksToInput = Setup().prepared_by(link_scratch_to_input);
+const Setup kListingHardLinksInput = Setup().prepared_by(hard_link_listing_to_input);
+const Setup kInputOnStdinPipe = Setup().standard_input(StandardInput::pipe);
+const Setup kInputOnStdinFile = Setup().standard_input(StandardInput::file);
+const Setup kListingReadOnly = Setup().prepared_by(make_listing_read_only).unprivileged();
+const Setup kScratchWriteOnly = Setup().prepared_by(make_scratch_write_only).unprivileged();
+const Setup kRoomForOneCluster = Setup()
                                      .fresh_folder()
                                      .file_size_limit(kClusterSize)
                                      .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "1");
-const Setup kRoomForTwoClusters = Setup("RoomForTwoClusters")
+const Setup kRoomForTwoClusters = Setup()
                                       .fresh_folder()
                                       .file_size_limit(kClusterSize)
                                       .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "2");
-const Setup kNoRoom = Setup("NoRoom")
+const Setup kNoRoom = Setup()
                           .fresh_folder()
                           .prepared_by(make_user_files)
                           .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "0");
-const Setup kListingIsFifo = Setup("ListingIsFifo").prepared_by(make_listing_a_fifo);
-const Setup kScratchIsFifo = Setup("ScratchIsFifo").prepared_by(make_scratch_a_fifo);
-const Setup kInputLinksToFifo = Setup("InputLinksToFifo").prepared_by(link_input_to_fifo);
-const Setup kInputLinksToFolder = Setup("InputLinksToFolder").prepared_by(link_input_to_folder);
-const Setup kListingLinksToFifo = Setup("ListingLinksToFifo").prepared_by(link_listing_to_fifo);
-const Setup kScratchLinksToFifo = Setup("ScratchLinksToFifo").prepared_by(link_scratch_to_fifo);
-const Setup kListingReadOnlyAttribute =
-    Setup("ListingReadOnlyAttribute").dos_variable("BITLOOM_DOS_READ_ONLY", "SPRITE.TXT");
-const Setup kListingHiddenAttribute =
-    Setup("ListingHiddenAttribute").dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TXT");
-const Setup kDiskWriteProtected =
-    Setup("DiskWriteProtected").dos_variable("BITLOOM_DOS_WRITE_PROTECTED", "1");
-const Setup kDosVersion211 = Setup("DosVersion211").dos_variable("BITLOOM_DOS_VERSION", "2 11");
-const Setup kEspLeftSet = Setup("EspLeftSet").dos_variable("BITLOOM_DOS_ESP_LEFT_SET", "1");
-const Setup kMemory12KiB = Setup("Memory12KiB").dos_variable("BITLOOM_DOS_MEMORY_KIB", "12");
-const Setup kMemory32KiB = Setup("Memory32KiB").dos_variable("BITLOOM_DOS_MEMORY_KIB", "32");
-const Setup kProcessor8086 = Setup("Processor8086").dos_variable("BITLOOM_DOSBOXX_CPU", "8086");
-const Setup kProcessor286 = Setup("Processor286").dos_variable("BITLOOM_DOSBOXX_CPU", "286");
-const Setup kProcessor386 = Setup("Processor386").dos_variable("BITLOOM_DOSBOXX_CPU", "386");
-const Setup kConsoleIntoListing = Setup("ConsoleIntoListing")
-                                      .console_into("sprite.txt")
-                                      .dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TXT");
-const Setup kConsoleAppendedToListing = Setup("ConsoleAppendedToListing")
-                                            .console_into("sprite.txt", true)
-                                            .dos_variable("BITLOOM_DOS_CONSOLE", ">>SPRITE.TXT");
-const Setup kConsoleIntoScratch = Setup("ConsoleIntoScratch")
-                                      .console_into("sprite.tmp")
-                                      .dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TMP");
-const Setup kConsoleIntoOtherFile = Setup("ConsoleIntoOtherFile")
+const Setup kListingIsFifo = Setup().prepared_by(make_listing_a_fifo);
+const Setup kScratchIsFifo = Setup().prepared_by(make_scratch_a_fifo);
+const Setup kInputLinksToFifo = Setup().prepared_by(link_input_to_fifo);
+const Setup kInputLinksToFolder = Setup().prepared_by(link_input_to_folder);
+const Setup kListingLinksToFifo = Setup().prepared_by(link_listing_to_fifo);
+const Setup kScratchLinksToFifo = Setup().prepared_by(link_scratch_to_fifo);
+const Setup kListingReadOnlyAttribute = Setup().dos_variable("BITLOOM_DOS_READ_ONLY", "SPRITE.TXT");
+const Setup kListingHiddenAttribute = Setup().dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TXT");
+const Setup kDiskWriteProtected = Setup().dos_variable("BITLOOM_DOS_WRITE_PROTECTED", "1");
+const Setup kDosVersion211 = Setup().dos_variable("BITLOOM_DOS_VERSION", "2 11");
+const Setup kEspLeftSet = Setup().dos_variable("BITLOOM_DOS_ESP_LEFT_SET", "1");
+const Setup kMemory12KiB = Setup().dos_variable("BITLOOM_DOS_MEMORY_KIB", "12");
+const Setup kMemory32KiB = Setup().dos_variable("BITLOOM_DOS_MEMORY_KIB", "32");
+const Setup kProcessor8086 = Setup().dos_variable("BITLOOM_DOSBOXX_CPU", "8086");
+const Setup kProcessor286 = Setup().dos_variable("BITLOOM_DOSBOXX_CPU", "286");
+const Setup kProcessor386 = Setup().dos_variable("BITLOOM_DOSBOXX_CPU", "386");
+const Setup kConsoleIntoListing =
+    Setup().console_into("sprite.txt").dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TXT");
+const Setup kConsoleAppendedToListing =
+    Setup().console_into("sprite.txt", true).dos_variable("BITLOOM_DOS_CONSOLE", ">>SPRITE.TXT");
+const Setup kConsoleIntoScratch =
+    Setup().console_into("sprite.tmp").dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TMP");
+const Setup kConsoleIntoOtherFile = Setup()
                                         .prepared_by(make_other_console_file)
                                         .console_into("out.txt")
                                         .dos_variable("BITLOOM_DOS_CONSOLE", ">OUT.TXT");
-const Setup kScratchHardLinksListing =
-    Setup("ScratchHardLinksListing").prepared_by(hard_link_scratch_to_listing);
-const Setup kListingLinksToMissingScratch =
-    Setup("ListingLinksToMissingScratch").prepared_by(link_listing_to_missing_scratch);
-const Setup kArgumentHardLinksInput =
-    Setup("ArgumentHardLinksInput").prepared_by(hard_link_argument_to_input);
-const Setup kArgumentLinksToInput =
-    Setup("ArgumentLinksToInput").prepared_by(link_argument_to_input);
-const Setup kFolderIsDriveP = Setup("FolderIsDriveP").drive_letter("P:");
-const Setup kFolderIsDriveQ = Setup("FolderIsDriveQ").drive_letter("Q:");
-const Setup kFolderIsDriveR = Setup("FolderIsDriveR").drive_letter("R:");
-const Setup kFolderIsDriveS = Setup("FolderIsDriveS").drive_letter("S:");
-const Setup kFolderIsDriveT = Setup("FolderIsDriveT").drive_letter("T:");
-const Setup kFileSizeLimitWithSignal =
-    Setup("FileSizeLimitWithSignal").file_size_limit(kClusterSize, true);
+const Setup kScratchHardLinksListing = Setup().prepared_by(hard_link_scratch_to_listing);
+const Setup kListingLinksToMissingScratch = Setup().prepared_by(link_listing_to_missing_scratch);
+const Setup kArgumentHardLinksInput = Setup().prepared_by(hard_link_argument_to_input);
+const Setup kArgumentLinksToInput = Setup().prepared_by(link_argument_to_input);
+const Setup kFolderIsDriveP = Setup().drive_letter("P:");
+const Setup kFolderIsDriveQ = Setup().drive_letter("Q:");
+const Setup kFolderIsDriveR = Setup().drive_letter("R:");
+const Setup kFolderIsDriveS = Setup().drive_letter("S:");
+const Setup kFolderIsDriveT = Setup().drive_letter("T:");
+const Setup kFileSizeLimitWithSignal = Setup().file_size_limit(kClusterSize, true);
 
-const Setup kTwoFreeHandles = Setup("TwoFreeHandles").dos_variable("BITLOOM_DOS_FREE_HANDLES", "2");
-const Setup kListingCopyWithItsStamp =
-    Setup("ListingCopyWithItsStamp").prepared_by(copy_with_its_stamp);
-const Setup kListingCopyADayLater = Setup("ListingCopyADayLater").prepared_by(copy_a_day_later);
-const Setup kListingCopyTwoSecondsLater =
-    Setup("ListingCopyTwoSecondsLater").prepared_by(copy_two_seconds_later);
-const Setup kListingDiffersAtByte0 =
-    Setup("ListingDiffersAtByte0").prepared_by(copy_differing_at<0>);
-const Setup kListingDiffersAtByte5 =
-    Setup("ListingDiffersAtByte5").prepared_by(copy_differing_at<5>);
-const Setup kListingDiffersAtByte128 =
-    Setup("ListingDiffersAtByte128").prepared_by(copy_differing_at<128>);
-const Setup kListingDiffersAtByte140 =
-    Setup("ListingDiffersAtByte140").prepared_by(copy_differing_at<140>);
+const Setup kTwoFreeHandles = Setup().dos_variable("BITLOOM_DOS_FREE_HANDLES", "2");
+const Setup kListingCopyWithItsStamp = Setup().prepared_by(copy_with_its_stamp);
+const Setup kListingCopyADayLater = Setup().prepared_by(copy_a_day_later);
+const Setup kListingCopyTwoSecondsLater = Setup().prepared_by(copy_two_seconds_later);
+const Setup kListingDiffersAtByte0 = Setup().prepared_by(copy_differing_at<0>);
+const Setup kListingDiffersAtByte5 = Setup().prepared_by(copy_differing_at<5>);
+const Setup kListingDiffersAtByte128 = Setup().prepared_by(copy_differing_at<128>);
+const Setup kListingDiffersAtByte140 = Setup().prepared_by(copy_differing_at<140>);
 const Setup kListingDiffersAtByte140OneFreeHandle =
-    Setup("ListingDiffersAtByte140OneFreeHandle")
-        .prepared_by(copy_differing_at<140>)
-        .dos_variable("BITLOOM_DOS_FREE_HANDLES", "1");
+    Setup().prepared_by(copy_differing_at<140>).dos_variable("BITLOOM_DOS_FREE_HANDLES", "1");
 const Setup kListingDiffersAtByte140TwoFreeHandles =
-    Setup("ListingDiffersAtByte140TwoFreeHandles")
-        .prepared_by(copy_differing_at<140>)
-        .dos_variable("BITLOOM_DOS_FREE_HANDLES", "2");
+    Setup().prepared_by(copy_differing_at<140>).dos_variable("BITLOOM_DOS_FREE_HANDLES", "2");
 const Setup kDiskWriteProtectedDuringListing =
-    Setup("DiskWriteProtectedDuringListing")
-        .dos_variable("BITLOOM_FREEDOS_PROTECT_DURING_LISTING", "1");
-const Setup kDosVersion320 = Setup("DosVersion320").dos_variable("BITLOOM_DOS_VERSION", "3 20");
-const Setup kDosVersion330 = Setup("DosVersion330").dos_variable("BITLOOM_DOS_VERSION", "3 30");
-const Setup kDosVersion331 = Setup("DosVersion331").dos_variable("BITLOOM_DOS_VERSION", "3 31");
-const Setup kInputLinkedOnDriveU = Setup("InputLinkedOnDriveU")
-                                       .prepared_by(hard_link_input_into_subfolder)
-                                       .drive_letter("U:", "sub");
-const Setup kInputLinkedOnDriveV = Setup("InputLinkedOnDriveV")
-                                       .prepared_by(hard_link_input_into_subfolder)
-                                       .drive_letter("V:", "sub");
-const Setup kConsoleAppendedToScratchOnDriveW = Setup("ConsoleAppendedToScratchOnDriveW")
+    Setup().dos_variable("BITLOOM_FREEDOS_PROTECT_DURING_LISTING", "1");
+const Setup kDosVersion320 = Setup().dos_variable("BITLOOM_DOS_VERSION", "3 20");
+const Setup kDosVersion330 = Setup().dos_variable("BITLOOM_DOS_VERSION", "3 30");
+const Setup kDosVersion331 = Setup().dos_variable("BITLOOM_DOS_VERSION", "3 31");
+const Setup kInputLinkedOnDriveU =
+    Setup().prepared_by(hard_link_input_into_subfolder).drive_letter("U:", "sub");
+const Setup kInputLinkedOnDriveV =
+    Setup().prepared_by(hard_link_input_into_subfolder).drive_letter("V:", "sub");
+const Setup kConsoleAppendedToScratchOnDriveW = Setup()
                                                     .prepared_by(hard_link_scratch_into_subfolder)
                                                     .console_into("sub/out.txt", true)
                                                     .console_by_cmd()
                                                     .drive_letter("W:", "sub");
-const Setup kScratchLinksToMissingListing =
-    Setup("ScratchLinksToMissingListing").prepared_by(link_scratch_to_missing_listing);
-const Setup kListingHiddenOnTheHost = Setup("ListingHiddenOnTheHost").prepared_by(hide_listing);
-const Setup kListingSystemOnTheHost =
-    Setup("ListingSystemOnTheHost").prepared_by(make_listing_a_system_file);
-const Setup kScratchHiddenOnTheHost = Setup("ScratchHiddenOnTheHost").prepared_by(hide_scratch);
-const Setup kScratchSystemOnTheHost =
-    Setup("ScratchSystemOnTheHost").prepared_by(make_scratch_a_system_file);
-const Setup kListingModeReadOnly = Setup("ListingModeReadOnly").prepared_by(make_listing_read_only);
-const Setup kConsoleIsNullAndListingLinksToIt = Setup("ConsoleIsNullAndListingLinksToIt")
-                                                    .prepared_by(link_listing_to_null)
-                                                    .console_into("/dev/null");
+const Setup kScratchLinksToMissingListing = Setup().prepared_by(link_scratch_to_missing_listing);
+const Setup kListingHiddenOnTheHost = Setup().prepared_by(hide_listing);
+const Setup kListingSystemOnTheHost = Setup().prepared_by(make_listing_a_system_file);
+const Setup kScratchHiddenOnTheHost = Setup().prepared_by(hide_scratch);
+const Setup kScratchSystemOnTheHost = Setup().prepared_by(make_scratch_a_system_file);
+const Setup kListingModeReadOnly = Setup().prepared_by(make_listing_read_only);
+const Setup kConsoleIsNullAndListingLinksToIt =
+    Setup().prepared_by(link_listing_to_null).console_into("/dev/null");
 
 const Setup kInputReadInterrupted =
-    Setup("InputReadInterrupted")
-        .runs_under(under_strace(kInputName, "inject=read:error=EINTR:when=2"));
-const Setup kListingLinksToConsolePipe = Setup("ListingLinksToConsolePipe")
-                                             .prepared_by(link_listing_to_own_console)
-                                             .runs_under(kConsoleThroughAPipe);
-const Setup kScratchLinksToMissingFile = Setup("ScratchLinksToMissingFile")
+    Setup().runs_under(under_strace(kInputName, "inject=read:error=EINTR:when=2"));
+const Setup kListingLinksToConsolePipe =
+    Setup().prepared_by(link_listing_to_own_console).runs_under(kConsoleThroughAPipe);
+const Setup kScratchLinksToMissingFile = Setup()
                                              .fresh_folder()
                                              .prepared_by(link_scratch_to_missing_file)
                                              .runs_under(kConsoleThroughAPipe);
-const Setup kRoomForHalfACluster =
-    Setup("RoomForHalfACluster").fresh_folder().file_size_limit(kClusterSize / 2);
+const Setup kRoomForHalfACluster = Setup().fresh_folder().file_size_limit(kClusterSize / 2);
 
-const Setup kListingSystemAttribute =
-    Setup("ListingSystemAttribute").dos_variable("BITLOOM_DOS_SYSTEM", "SPRITE.TXT");
+const Setup kListingSystemAttribute = Setup().dos_variable("BITLOOM_DOS_SYSTEM", "SPRITE.TXT");
 const Setup kHiddenListingAlone =
-    Setup("HiddenListingAlone").fresh_folder().dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TXT");
-const Setup kScratchReadOnlyAttribute =
-    Setup("ScratchReadOnlyAttribute").dos_variable("BITLOOM_DOS_READ_ONLY", "SPRITE.TMP");
-const Setup kScratchHiddenAttribute =
-    Setup("ScratchHiddenAttribute").dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TMP");
-const Setup kScratchSystemAttribute =
-    Setup("ScratchSystemAttribute").dos_variable("BITLOOM_DOS_SYSTEM", "SPRITE.TMP");
-const Setup kUserFilesWithRoomForOneCluster = Setup("UserFilesWithRoomForOneCluster")
+    Setup().fresh_folder().dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TXT");
+const Setup kScratchReadOnlyAttribute = Setup().dos_variable("BITLOOM_DOS_READ_ONLY", "SPRITE.TMP");
+const Setup kScratchHiddenAttribute = Setup().dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TMP");
+const Setup kScratchSystemAttribute = Setup().dos_variable("BITLOOM_DOS_SYSTEM", "SPRITE.TMP");
+const Setup kUserFilesWithRoomForOneCluster = Setup()
                                                   .fresh_folder()
                                                   .prepared_by(make_user_files)
                                                   .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "1");
-const Setup kPriorOutputsWithNoRoom =
-    Setup("PriorOutputsWithNoRoom").dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "0");
+const Setup kPriorOutputsWithNoRoom = Setup().dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "0");
 const Setup kAfterAFailedRunConsoleIntoNewFile =
-    Setup("AfterAFailedRunConsoleIntoNewFile")
+    Setup()
         .fresh_folder()
         .prepared_by(make_notes)
         .console_into("logb.txt")
         .dos_variable("BITLOOM_DOS_FIRST_RUN", "NOTES.TXT")
         .dos_variable("BITLOOM_DOS_CONSOLE", ">LOGB.TXT");
-const Setup kDos4ConsoleIntoListing = Setup("Dos4ConsoleIntoListing")
+const Setup kDos4ConsoleIntoListing = Setup()
                                           .console_into("sprite.txt")
                                           .dos_variable("BITLOOM_FREEDOS_VERSION", "4.00")
                                           .dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TXT");
 const Setup kDos4ConsoleBesideListingOfItsLength =
-    Setup("Dos4ConsoleBesideListingOfItsLength")
+    Setup()
         .prepared_by(make_listing_of_the_banners_length)
         .console_into("out.txt")
         .dos_variable("BITLOOM_FREEDOS_VERSION", "4.00")

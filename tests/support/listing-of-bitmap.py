@@ -1,7 +1,8 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Prints the listing a 1-bit bitmap 8 pixels wide must give, worked out from its pixels as
 Pillow decodes them: one line per pixel row, top first, 1 where the pixel has the colour of
-entry 0 of the bitmap's colour table. Usage: listing-of-bitmap.py BITMAP.bmp"""
+entry 0 of the bitmap's colour table. Needs Pillow: run it with a python3 that has it.
+Usage: listing-of-bitmap.py BITMAP.bmp"""
 import struct
 import sys
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -61,12 +62,9 @@ bool limit_file_size(std::uint64_t limit, bool keep_signal) {
 }
 
 bool set_environment(const std::vector<std::pair<std::string, std::string>> &variables) {
-    for (const auto &variable : variables) {
-        if (setenv(variable.first.c_str(), variable.second.c_str(), 1) != 0) {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(variables.begin(), variables.end(), [](const auto &variable) {
+        return setenv(variable.first.c_str(), variable.second.c_str(), 1) == 0;
+    });
 }
 
 // Standard output: the capture file, or the file the setup redirects it into, opened as a
@@ -91,6 +89,7 @@ int output_descriptor(const fs::path &directory, const fs::path &out, const Chil
         _exit(127);
     }
     std::vector<char *> argv;
+    argv.reserve(command.size() + 1);
     for (const std::string &word : command) {
         argv.push_back(const_cast<char *>(word.c_str()));
     }

@@ -55,7 +55,8 @@ inline constexpr unsigned kUnprivilegedId = 65534;
 // user cannot reach it.
 bool can_run_unprivileged(const std::string &program);
 
-// Gives the folder and everything in it to the unprivileged user, when this process is root.
+// Gives the folder and each entry right in it (a link itself, not what it points to), but
+// nothing further down, to the unprivileged user, when this process is root.
 void hand_over_to_unprivileged(const std::filesystem::path &folder);
 
 // Runs `command` (program first) with `directory` as its working directory; its output is

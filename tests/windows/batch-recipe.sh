@@ -23,8 +23,7 @@ wineboot --init >/dev/null 2>&1 || fail "wine could not make its prefix"
 folder=$work/folder
 mkdir "$folder"
 # Each recipe as the file it names, with CR LF line ends.
-"$source/tests/support/recipe-blocks.sh" "$source/README.md" windows |
-    awk -v folder="$folder" '/^@@ / { name = $2; next } { printf "%s\r\n", $0 > (folder "/" name) }'
+"$source/tests/support/recipe-files.sh" "$source/README.md" windows "$folder"
 [ -f "$folder/MAKEALL.BAT" ] && [ -f "$folder/CONVERT1.BAT" ] ||
     fail "the README has no MAKEALL.BAT and CONVERT1.BAT for cmd"
 cp "$program" "$folder/bitloom.exe"
