@@ -139,6 +139,8 @@ FileOffset file_length(InputFile file) {
 
 void prepare_process() {}
 
+namespace {
+
 // Names are identities here: the in-memory system has no links.
 Sameness sameness_of(const std::string &first, const std::string &second) {
     if (memory_system().unidentifiable.count(second) != 0) {
@@ -147,6 +149,8 @@ Sameness sameness_of(const std::string &first, const std::string &second) {
     return first == second && memory_system().files.count(second) != 0 ? Sameness::same
                                                                        : Sameness::different;
 }
+
+} // namespace
 
 Sameness same_file(InputFile /*opened*/, const PathChar *path, const char *name) {
     return sameness_of(path, name);
