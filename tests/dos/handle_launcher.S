@@ -16,23 +16,9 @@
 
     launcher_start
 
-    /* The handles asked for, in decimal, after any spaces. */
-    movw $COMMAND_TAIL_TEXT, %si
-1:  lodsb
-    cmpb $' ', %al
-    je 1b
-    xorw %bx, %bx
-2:  cmpb $'0', %al
-    jb 3f
-    cmpb $'9', %al
-    ja 3f
-    subb $'0', %al
-    movzbw %al, %ax
-    imulw $10, %bx
-    addw %ax, %bx
-    lodsb
-    jmp 2b
-3:  movw %bx, launcher_free
+    /* The handles asked for. */
+    launcher_tail_number
+    movw %bx, launcher_free
 
     /* The program's path, after any spaces, up to the next space or the end. */
     decw %si

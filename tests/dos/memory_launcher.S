@@ -18,25 +18,11 @@
 
     launcher_start
 
-    /* The KiB asked for, in decimal, after any spaces; SI is left after the number. */
-    movw $COMMAND_TAIL_TEXT, %si
-1:  lodsb
-    cmpb $' ', %al
-    je 1b
-    xorw %bx, %bx
-2:  cmpb $'0', %al
-    jb 3f
-    cmpb $'9', %al
-    ja 3f
-    subb $'0', %al
-    movzbw %al, %ax
-    imulw $10, %bx
-    addw %ax, %bx
-    lodsb
-    jmp 2b
+    /* The KiB asked for. */
+    launcher_tail_number
 
     /* The rest of the tail, from the character after the number, is the program's tail. */
-3:  decw %si
+    decw %si
     movw $launcher_tail + 1, %di
     xorw %cx, %cx
 4:  lodsb
