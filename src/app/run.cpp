@@ -197,11 +197,15 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
     }
     platform::Block block;
     const platform::Buffer buffer{block, sizeof block};
+    const platform::FileVersion version = platform::version_of(bitmap);
     const ScratchCopy copy = write_scratch_file(bitmap, length, buffer);
+    // A bitmap written to while it was copied, block by block, may have left a copy that is
+    // part one file and part another.
+    const bool copied_unchanged = platform::unchanged_since(bitmap, version);
     // Closed before the listing is made, so that no more than two files are ever open at once,
     // all DOS may leave a program.
     platform::close_file(bitmap);
-    if (!copy.complete) {
+    if (!copy.complete || !copied_unchanged) {
         return report_scratch_failure();
     }
     // Only now is the layout judged, so that any bitmap with the right signature leaves its

@@ -188,6 +188,14 @@ FileOffset file_length(InputFile file) {
 // run that could have gone on but never loses a file. The lengths and times come from the
 // directory, which needs no handle; only files that agree are opened, `name` with one more
 // handle, and a file that cannot be opened or read whole is one that cannot be told apart.
+FileVersion version_of(InputFile /*file*/) {
+    return {};
+}
+
+bool unchanged_since(InputFile /*file*/, const FileVersion & /*before*/) {
+    return true;
+}
+
 Sameness same_file(InputFile opened, const PathChar *path, const char *name) {
     Stamp own{};
     if (!stamp_of(name, own)) {

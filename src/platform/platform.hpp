@@ -51,6 +51,10 @@ struct ConsoleIdentity {
     Stamp stamp;      // by_stamp
     bool remote;      // by_stamp
 };
+
+// DOS runs one program at a time: no other writes a file while the run reads it, so a file's
+// version has nothing to tell.
+struct FileVersion {};
 #else
 inline constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 using FileOffset = std::int64_t;
@@ -74,6 +78,15 @@ struct FileIdentity {
     std::uint64_t id_high;
 };
 using ConsoleIdentity = FileIdentity;
+
+// What shows that an open file has been written to: its last-write and change times, in the
+// system's 100 ns ticks, and its length.
+struct FileVersion {
+    bool known;
+    std::int64_t written;
+    std::int64_t changed;
+    std::int64_t length;
+};
 #else
 // On POSIX systems a path is its bytes, whatever the locale.
 using PathChar = char;
@@ -81,6 +94,17 @@ using PathChar = char;
 // Standard output stays one open file for the whole run, asked for its identity again when it
 // is compared: nothing is kept of it.
 struct ConsoleIdentity {};
+
+// What shows that an open file has been written to: its change time, which every write moves
+// on and no program can set back, its modification time, and its length.
+struct FileVersion {
+    bool known;
+    std::int64_t changed_seconds;
+    std::int64_t changed_nanoseconds;
+    std::int64_t modified_seconds;
+    std::int64_t modified_nanoseconds;
+    std::int64_t length;
+};
 #endif
 #endif
 
@@ -145,6 +169,15 @@ std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t
 // The length in bytes, or -1 when the file has none that can be found or cannot be read from
 // any position (a pipe, a terminal).
 FileOffset file_length(InputFile file);
+
+// What the open file is now, as far as writes to it show, through any name or handle. Taken
+// before a file is read and compared after, it tells whether another process wrote to the file
+// in between, which would leave the reads a mixture of two files.
+FileVersion version_of(InputFile file);
+
+// Whether the open file is still at version `before`. False when it has been written to since,
+// or when either version cannot be told.
+bool unchanged_since(InputFile file, const FileVersion &before);
 
 // Whether two names lead to one file, as far as the system can tell. `unknown` is for the
 // caller to refuse: a file it cannot tell apart may be the one it is about to truncate.

@@ -1,6 +1,6 @@
-// Runs that meet another process or another view of their folder on Linux: a second run in the
-// same folder, a bitmap rewritten in place while a run reads it, and the folder seen through a
-// second mount. Each makes its overlap certain, by holding a lock itself or by slowing the
+// Runs that meet another process or another view of their folder on Linux, and one of them
+// under wine too: a second run in the same folder, a bitmap rewritten in place while a run
+// reads it, and the folder seen through a second mount. Each makes its overlap certain, by holding a lock itself or by slowing the
 // program down with strace's fault injection at a known call, rather than hoping for one.
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
@@ -47,17 +47,24 @@ std::vector<std::string> command_for(const std::string &argument) {
     return command;
 }
 
-// The command run under strace, which holds the program in the first call of `call` on the
+// Which calls strace watches: the program's own thread, or every thread (under wine, whose
+// threads share the reading).
+enum class Threads { main, all };
+
+// The command run under strace, which holds the program in its `nth` call of `call` on the
 // file `name` of its working folder for kDelayMicroseconds after the call is made. The path is
 // made absolute and free of links in the shell (kStraceWatching), so that strace has nothing
 // to say about it.
-std::vector<std::string> slowed_at_first(const std::string &call, const std::string &name,
-                                         const std::vector<std::string> &command) {
-    std::vector<std::string> slowed{
-        "/bin/sh", "-c",
-        kStraceWatching + name + "\" -e trace=" + call + " -e inject=" + call +
-            ":delay_exit=" + std::to_string(kDelayMicroseconds) + ":when=1 \"$@\"",
-        "sh"};
+std::vector<std::string> slowed_at(const std::string &call, int nth, const std::string &name,
+                                   const std::vector<std::string> &command,
+                                   Threads threads = Threads::main) {
+    const std::string followed = threads == Threads::all ? "\" -f" : "\"";
+    std::vector<std::string> slowed{"/bin/sh", "-c",
+                                    kStraceWatching + name + followed + " -e trace=" + call +
+                                        " -e inject=" + call +
+                                        ":delay_exit=" + std::to_string(kDelayMicroseconds) +
+                                        ":when=" + std::to_string(nth) + " \"$@\"",
+                                    "sh"};
     slowed.insert(slowed.end(), command.begin(), command.end());
     return slowed;
 }
@@ -129,7 +136,7 @@ TEST(SecondRunInTheFolder, IsRefusedWhileTheFirstIsCopying) {
     write_file(folder.path / "rock.bmp", kRock);
     auto first = std::async(std::launch::async, [&folder] {
         return run_process(folder.path,
-                           slowed_at_first("write", "sprite.tmp", command_for("ship.bmp")),
+                           slowed_at("write", 1, "sprite.tmp", command_for("ship.bmp")),
                            named_child(folder.path.filename().string() + "-first"));
     });
     wait_for_file(folder.path / "sprite.tmp");
@@ -145,6 +152,22 @@ TEST(SecondRunInTheFolder, IsRefusedWhileTheFirstIsCopying) {
     EXPECT_EQ(read_file(folder.path / "sprite.tmp"), reference_reversal(kShip));
 }
 
+// Writes `bytes` over the start of the file at `path`, in place, as a program that rewrites a
+// file without truncating it does.
+void write_in_place(const fs::path &path, const std::string &bytes) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(pwrite(descriptor, bytes.data(), bytes.size(), 0),
+              static_cast<ssize_t>(bytes.size()));
+    close(descriptor);
+}
+
+// The tallest sprite, 16383 rows of `pixels`: its copy takes two blocks, the rows at the top of
+// the image in the first, the rest with the header in the second.
+std::string tallest_sprite_of(std::uint8_t pixels) {
+    return sprite_bitmap(std::vector<StoredRow>(16383, StoredRow{pixels}));
+}
+
 // The bitmap is rewritten in place, to the same length and another height, while the run is
 // held in its first read of it, the header's: the copy reads the new bytes, and the listing
 // is the new sprite's, never the old header's count of the new bytes.
@@ -156,22 +179,50 @@ TEST(BitmapRewrittenDuringARun, IsListedAsTheCopyReadIt) {
     const ScratchDirectory folder;
     write_file(folder.path / "in.bmp", kShip);
     auto run = std::async(std::launch::async, [&folder] {
-        return run_process(folder.path, slowed_at_first("read", "in.bmp", command_for("in.bmp")),
+        return run_process(folder.path, slowed_at("read", 1, "in.bmp", command_for("in.bmp")),
                            named_child(folder.path.filename().string() + "-run"));
     });
     // The listing is emptied just before the header is read; the rewrite comes well inside the
     // time the read is held.
     wait_for_file(folder.path / "sprite.txt");
     std::this_thread::sleep_for(std::chrono::microseconds(kDelayMicroseconds / 4));
-    const int descriptor = open((folder.path / "in.bmp").c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(descriptor, 0);
-    ASSERT_EQ(pwrite(descriptor, kRock.data(), kRock.size(), 0),
-              static_cast<ssize_t>(kRock.size()));
-    close(descriptor);
+    write_in_place(folder.path / "in.bmp", kRock);
     const ProcessResult result = run.get();
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(read_file(folder.path / "sprite.txt"), kRockListing);
     EXPECT_EQ(read_file(folder.path / "sprite.tmp"), reference_reversal(kRock));
+}
+
+// The command held after the first block of the bitmap's copy. On Linux that is the second
+// read of the bitmap, after the header's. Under wine the reads are pread64 calls, from any of
+// wine's threads, and wine reads the bitmap's first bytes once itself when the file is opened.
+std::vector<std::string> held_after_the_first_block(const std::vector<std::string> &command) {
+    return target_system() == kLinux ? slowed_at("read", 2, "in.bmp", command)
+                                     : slowed_at("pread64", 3, "in.bmp", command, Threads::all);
+}
+
+// The bitmap is written to in place, to the same length and header, while the run is held
+// after the first block of its copy: the copy holds rows of both files, and the run lists
+// neither.
+TEST(BitmapRewrittenDuringARun, IsRefusedWhenWrittenBetweenTheBlocksOfItsCopy) {
+    if (target_system() != kLinux && target_system() != kWindows) {
+        GTEST_SKIP() << "strace's fault injection is a Linux tool, which sees wine's calls too";
+    }
+    const ScratchDirectory folder;
+    write_file(folder.path / "in.bmp", tallest_sprite_of(0x00));
+    auto run = std::async(std::launch::async, [&folder] {
+        return run_process(folder.path, held_after_the_first_block(command_for("in.bmp")),
+                           named_child(folder.path.filename().string() + "-run"));
+    });
+    // The scratch file is created just before the copy's first read.
+    wait_for_file(folder.path / "sprite.tmp");
+    std::this_thread::sleep_for(std::chrono::microseconds(kDelayMicroseconds / 4));
+    write_in_place(folder.path / "in.bmp", tallest_sprite_of(0xFF));
+    const ProcessResult result = run.get();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, console_text(kBanner + std::string(kScratchFailure)));
+    // Not compared with "": a listing of the mixed copy runs to 16383 lines.
+    EXPECT_TRUE(read_file(folder.path / "sprite.txt").empty()) << "the mixed copy was listed";
 }
 
 // A second view of the folder L, at F: bindfs, or overlayfs with L as its lower layer, each

@@ -73,6 +73,13 @@ const Fault kFaults[] = {
      test::kErrorWriting, 1, "", kPriorScratch},
     {"JustRoomForBoth", kSprite, [](MemorySystem &s) { s.free_space = 79; }, test::kSuccess, 0,
      kSpriteListing, kSpriteScratch},
+    // Another process writes to the bitmap while it is copied, or the system cannot say
+    // whether one did: the copy may be part one file, part another, and is not listed.
+    {"BitmapWrittenWhileCopied", kSprite,
+     [](MemorySystem &s) { s.written_while_read.insert("in.bmp"); }, test::kScratchFailure, 1, "",
+     kSpriteScratch},
+    {"BitmapVersionUnknown", kSprite, [](MemorySystem &s) { s.unversioned.insert("in.bmp"); },
+     test::kScratchFailure, 1, "", kSpriteScratch},
     {"RoomThatCannotBeTold", kSprite, [](MemorySystem &s) { s.room_known = false; },
      test::kScratchFailure, 1, "", kPriorScratch},
 };

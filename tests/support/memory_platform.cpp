@@ -106,6 +106,9 @@ std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std
         memory_system().unreadable.count(entry->name) != 0) {
         return 0;
     }
+    if (memory_system().written_while_read.count(entry->name) != 0) {
+        ++memory_system().versions[entry->name];
+    }
     const std::string &content = memory_system().files[entry->name];
     const auto start = static_cast<std::size_t>(offset);
     const std::size_t count = start >= content.size() ? 0 : std::min(size, content.size() - start);
@@ -138,6 +141,22 @@ FileOffset file_length(InputFile file) {
 }
 
 void prepare_process() {}
+
+// A version is a count of the writes other processes made; the length stands for itself.
+FileVersion version_of(InputFile file) {
+    test::OpenFile *entry = test::open_file(file.handle);
+    if (entry == nullptr || memory_system().unversioned.count(entry->name) != 0) {
+        return {false, 0, 0, 0, 0, 0};
+    }
+    const auto length = static_cast<std::int64_t>(memory_system().files[entry->name].size());
+    return {true, memory_system().versions[entry->name], 0, 0, 0, length};
+}
+
+bool unchanged_since(InputFile file, const FileVersion &before) {
+    const FileVersion now = version_of(file);
+    return before.known && now.known && now.changed_seconds == before.changed_seconds &&
+           now.length == before.length;
+}
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "platform/platform.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +34,11 @@ struct MemorySystem {
     bool room_known = true;
     // Files another run holds.
     std::set<std::string> held;
+    // Files another process writes to while they are read, so that every read finds them at a
+    // new version, and files whose version cannot be told.
+    std::set<std::string> written_while_read;
+    std::set<std::string> unversioned;
+    std::map<std::string, std::int64_t> versions;
 };
 
 // The one system the platform calls act on; reset_memory_system() empties it and forgets
