@@ -77,8 +77,8 @@ const Where kConsoleDevicesOnTheHost{kLinux | kWindows, "/dev/null is a host dev
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
     std::vector<StoredRow> rows;
     rows.reserve(pixels.size());
-    for (std::uint8_t p : pixels) {
-        rows.push_back({p});
+    for (std::uint8_t row_pixels : pixels) {
+        rows.push_back({row_pixels});
     }
     return rows;
 }
@@ -1596,10 +1596,11 @@ class HoldingRun {
     std::string first_line() {
         std::string line;
         pollfd ready{output_, POLLIN, 0};
-        char ch = 0;
-        while (poll(&ready, 1, kSeconds * 1000) == 1 && read(output_, &ch, 1) == 1 && ch != '\n') {
-            if (ch != '\r') {
-                line += ch;
+        char received = 0;
+        while (poll(&ready, 1, kSeconds * 1000) == 1 && read(output_, &received, 1) == 1 &&
+               received != '\n') {
+            if (received != '\r') {
+                line += received;
             }
         }
         return line.empty() ? "nothing within " + std::to_string(kSeconds) + " s" : line;

@@ -212,8 +212,8 @@ const MountCase kMountCases[] = {
      kShipListing},
 };
 
-void PrintTo(const MountCase &c, std::ostream *out) {
-    *out << c.name;
+void PrintTo(const MountCase &mount_case, std::ostream *out) {
+    *out << mount_case.name;
 }
 
 std::string mount_command(View view) {
@@ -258,11 +258,11 @@ const char *missing_for(View view) {
 class SecondView : public testing::TestWithParam<MountCase> {};
 
 TEST_P(SecondView, TellsTheOwnFilesFromOthers) {
-    const MountCase &c = GetParam();
+    const MountCase &mount_case = GetParam();
     if (!runs_here()) {
         GTEST_SKIP() << "bindfs and overlayfs are Linux file systems";
     }
-    if (const char *missing = missing_for(c.view)) {
+    if (const char *missing = missing_for(mount_case.view)) {
         GTEST_SKIP() << missing;
     }
     const ScratchDirectory top;
@@ -270,15 +270,15 @@ TEST_P(SecondView, TellsTheOwnFilesFromOthers) {
         fs::create_directory(top.path / sub);
     }
     write_file(top.path / "ship.bmp", kShip);
-    write_file(top.path / "L" / "sprite.txt", c.listing_before);
-    write_file(top.path / "L" / "sprite.tmp", c.scratch_before);
+    write_file(top.path / "L" / "sprite.txt", mount_case.listing_before);
+    write_file(top.path / "L" / "sprite.tmp", mount_case.scratch_before);
     std::vector<std::string> command{"unshare",
                                      "-m",
                                      "/bin/bash",
                                      "-c",
-                                     mount_command(c.view) + " || exit 99; cd L; " + c.run +
-                                         "; code=$?; cd ..; " + unmount_command(c.view) +
-                                         "; exit $code",
+                                     mount_command(mount_case.view) + " || exit 99; cd L; " +
+                                         mount_case.run + "; code=$?; cd ..; " +
+                                         unmount_command(mount_case.view) + "; exit $code",
                                      "bash"};
     const std::vector<std::string> program = target_command();
     command.insert(command.end(), program.begin(), program.end());
@@ -286,11 +286,11 @@ TEST_P(SecondView, TellsTheOwnFilesFromOthers) {
     child.seconds = kRunSeconds;
     const ProcessResult result = run_process(top.path, command, child);
     ASSERT_NE(result.exit_code, 99) << "the second view could not be mounted: " << result.err;
-    EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_EQ(result.out, c.console_in_listing ? "" : kBanner + c.console);
-    EXPECT_EQ(read_file(top.path / "L" / "sprite.txt"), c.listing_after);
+    EXPECT_EQ(result.exit_code, mount_case.exit_code);
+    EXPECT_EQ(result.out, mount_case.console_in_listing ? "" : kBanner + mount_case.console);
+    EXPECT_EQ(read_file(top.path / "L" / "sprite.txt"), mount_case.listing_after);
     EXPECT_EQ(read_file(top.path / "L" / "sprite.tmp"),
-              c.exit_code == 0 ? reference_reversal(kShip) : c.scratch_before);
+              mount_case.exit_code == 0 ? reference_reversal(kShip) : mount_case.scratch_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, SecondView, testing::ValuesIn(kMountCases),

@@ -69,14 +69,15 @@ TEST_F(HostedPlatform, TellsTheSameFileByTheIdentityOfTheOpenFile) {
         {path_of("second.txt"), Sameness::same},
         {path_of("other.txt"), Sameness::different}, // the same bytes, another file
     };
-    for (const Case &c : cases) {
-        const platform::InputFile opened = platform::open_path_for_reading(c.path.c_str());
-        ASSERT_TRUE(platform::is_open(opened)) << c.path;
-        EXPECT_EQ(platform::same_file(opened, c.path.c_str(), listing.c_str()), c.sameness)
-            << c.path;
-        EXPECT_EQ(platform::same_file(opened, c.path.c_str(), path_of("none.txt").c_str()),
+    for (const Case &test_case : cases) {
+        const platform::InputFile opened = platform::open_path_for_reading(test_case.path.c_str());
+        ASSERT_TRUE(platform::is_open(opened)) << test_case.path;
+        EXPECT_EQ(platform::same_file(opened, test_case.path.c_str(), listing.c_str()),
+                  test_case.sameness)
+            << test_case.path;
+        EXPECT_EQ(platform::same_file(opened, test_case.path.c_str(), path_of("none.txt").c_str()),
                   Sameness::different)
-            << c.path;
+            << test_case.path;
         platform::close_file(opened);
     }
     EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("second.txt").c_str()),

@@ -176,8 +176,8 @@ ProcessResult run_process(const fs::path &directory, const std::vector<std::stri
 }
 
 std::string read_file(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 void write_file(const fs::path &path, const std::string &bytes) {
