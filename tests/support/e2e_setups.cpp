@@ -129,11 +129,16 @@ void stamp(const fs::path &path, std::time_t when) {
     }
 }
 
-// A listing beside the input with its bytes, the one at `changed` (if any) changed, stamped
-// `later` seconds after the input, at a time of day that DOS can show exactly (an even
-// second).
-void copy_input_to_listing(const fs::path &folder, const Case &row, std::time_t later,
-                           std::size_t changed) {
+// How a copy of the input differs from it: stamped `later` seconds after it, and with the byte
+// at `changed` (kNoByte: none) changed.
+struct ListingCopy {
+    std::time_t later;
+    std::size_t changed;
+};
+
+// A listing beside the input with its bytes, as `copy` says, the input stamped at a time of day
+// that DOS can show exactly (an even second).
+void copy_input_to_listing(const fs::path &folder, const Case &row, ListingCopy copy) {
     std::tm noon{};
     noon.tm_year = 2024 - 1900;
     noon.tm_mday = 10;
@@ -141,28 +146,28 @@ void copy_input_to_listing(const fs::path &folder, const Case &row, std::time_t 
     noon.tm_isdst = -1;
     const std::time_t when = std::mktime(&noon);
     std::string bytes = row.file.bytes;
-    if (changed < bytes.size()) {
-        bytes[changed] = static_cast<char>(bytes[changed] ^ kChangedBits);
+    if (copy.changed < bytes.size()) {
+        bytes[copy.changed] = static_cast<char>(bytes[copy.changed] ^ kChangedBits);
     }
     write_file(folder / "sprite.txt", bytes);
     stamp(folder / row.file.name, when);
-    stamp(folder / "sprite.txt", when + later);
+    stamp(folder / "sprite.txt", when + copy.later);
 }
 
 void copy_with_its_stamp(const fs::path &folder, const Case &row) {
-    copy_input_to_listing(folder, row, 0, kNoByte);
+    copy_input_to_listing(folder, row, {0, kNoByte});
 }
 
 void copy_a_day_later(const fs::path &folder, const Case &row) {
-    copy_input_to_listing(folder, row, kADay, kNoByte);
+    copy_input_to_listing(folder, row, {kADay, kNoByte});
 }
 
 void copy_two_seconds_later(const fs::path &folder, const Case &row) {
-    copy_input_to_listing(folder, row, 2, kNoByte);
+    copy_input_to_listing(folder, row, {2, kNoByte});
 }
 
 template <std::size_t kByte> void copy_differing_at(const fs::path &folder, const Case &row) {
-    copy_input_to_listing(folder, row, 0, kByte);
+    copy_input_to_listing(folder, row, {0, kByte});
 }
 
 void link_listing_to_own_console(const fs::path &folder, const Case & /*row*/) {
