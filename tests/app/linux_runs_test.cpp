@@ -96,6 +96,23 @@ class HeldLock {
     int descriptor_;
 };
 
+// A run in a folder where the file `held` is locked by another: it refuses at once and touches
+// neither of its files.
+void expect_refused_while_held(const char *held) {
+    const ScratchDirectory folder;
+    write_file(folder.path / "ship.bmp", kShip);
+    write_file(folder.path / "sprite.txt", kPriorListing);
+    write_file(folder.path / "sprite.tmp", kOlderScratch);
+    const HeldLock lock(folder.path / held);
+    ChildSetup child;
+    child.seconds = 5;
+    const ProcessResult result = run_process(folder.path, command_for("ship.bmp"), child);
+    EXPECT_EQ(result.exit_code, 1) << "-1: the run waited";
+    EXPECT_EQ(result.out, kBanner + std::string(kErrorOpening));
+    EXPECT_EQ(read_file(folder.path / "sprite.txt"), kPriorListing);
+    EXPECT_EQ(read_file(folder.path / "sprite.tmp"), kOlderScratch);
+}
+
 // A run that finds either of its files held by another refuses at once and touches neither.
 TEST(SecondRunInTheFolder, IsRefusedAtOnceWhileEitherFileIsHeld) {
     if (!runs_here()) {
@@ -103,18 +120,7 @@ TEST(SecondRunInTheFolder, IsRefusedAtOnceWhileEitherFileIsHeld) {
     }
     for (const char *held : {"sprite.txt", "sprite.tmp"}) {
         SCOPED_TRACE(held);
-        const ScratchDirectory folder;
-        write_file(folder.path / "ship.bmp", kShip);
-        write_file(folder.path / "sprite.txt", kPriorListing);
-        write_file(folder.path / "sprite.tmp", kOlderScratch);
-        const HeldLock lock(folder.path / held);
-        ChildSetup child;
-        child.seconds = 5;
-        const ProcessResult result = run_process(folder.path, command_for("ship.bmp"), child);
-        EXPECT_EQ(result.exit_code, 1) << "-1: the run waited";
-        EXPECT_EQ(result.out, kBanner + std::string(kErrorOpening));
-        EXPECT_EQ(read_file(folder.path / "sprite.txt"), kPriorListing);
-        EXPECT_EQ(read_file(folder.path / "sprite.tmp"), kOlderScratch);
+        expect_refused_while_held(held);
     }
 }
 

@@ -67,6 +67,20 @@ TEST_F(WriteListing, WritesTheRowsTopFirst) {
     EXPECT_EQ(listing.text.substr(112), "\t.db %01111111\r\n");
 }
 
+// The tallest sprite's listing, whole, and its lines that show each row in its place: the first
+// two, the two either side of the end of the first 16 KiB block, and the last.
+void expect_tallest_listing(const Listing &listing, std::size_t block) {
+    ASSERT_EQ(listing.result, ListingResult::complete) << "block " << block;
+    ASSERT_EQ(listing.text.size(), 16383U * 16) << "block " << block;
+    EXPECT_EQ(listing.text.substr(0, 16), "\t.db %11111110\r\n") << "block " << block;
+    EXPECT_EQ(listing.text.substr(16, 16), "\t.db %11000011\r\n") << "block " << block;
+    EXPECT_EQ(listing.text.substr(std::size_t{4095} * 16, 32),
+              "\t.db %11111101\r\n\t.db %11111011\r\n")
+        << "block " << block;
+    EXPECT_EQ(listing.text.substr(listing.text.size() - 16), "\t.db %01111111\r\n")
+        << "block " << block;
+}
+
 TEST_F(WriteListing, WritesEveryRowOfTheTallestSpriteWhateverTheBlockSize) {
     std::vector<test::StoredRow> rows(16383, {0x3C});
     rows.front().pixels = 0x01;
@@ -75,16 +89,8 @@ TEST_F(WriteListing, WritesEveryRowOfTheTallestSpriteWhateverTheBlockSize) {
     rows.back().pixels = 0x80;
     const std::string scratch = test::reference_reversal(test::sprite_bitmap(rows));
     for (std::size_t block : {std::size_t{4}, std::size_t{16} * 1024, platform::kBlockSize}) {
-        const Listing listing = listing_of(scratch, {16383, 0}, test::test_buffer(block));
-        ASSERT_EQ(listing.result, ListingResult::complete) << "block " << block;
-        ASSERT_EQ(listing.text.size(), 16383U * 16) << "block " << block;
-        EXPECT_EQ(listing.text.substr(0, 16), "\t.db %11111110\r\n") << "block " << block;
-        EXPECT_EQ(listing.text.substr(16, 16), "\t.db %11000011\r\n") << "block " << block;
-        EXPECT_EQ(listing.text.substr(std::size_t{4095} * 16, 32),
-                  "\t.db %11111101\r\n\t.db %11111011\r\n")
-            << "block " << block;
-        EXPECT_EQ(listing.text.substr(listing.text.size() - 16), "\t.db %01111111\r\n")
-            << "block " << block;
+        ASSERT_NO_FATAL_FAILURE(expect_tallest_listing(
+            listing_of(scratch, {16383, 0}, test::test_buffer(block)), block));
     }
 }
 

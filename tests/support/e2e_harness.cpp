@@ -68,6 +68,30 @@ fs::path file_in(const fs::path &folder, const std::string &name) {
     return folder / name;
 }
 
+// The bytes of a file the run wrote: the row's own, a fixture's, or the input's, as it is or
+// word-reversed. expect_file checks the other kinds itself.
+void expect_written_bytes(const fs::path &path, const Expected &expected, const Case &row) {
+    switch (expected.kind) {
+    case Expected::bytes:
+        EXPECT_EQ(read_file(path), expected.text);
+        return;
+    case Expected::fixture:
+        EXPECT_EQ(read_file(path), read_file(fixtures_folder() / expected.text));
+        return;
+    case Expected::reversed_input:
+        EXPECT_EQ(read_file(path), reference_reversal(input_bytes(row)));
+        return;
+    case Expected::input:
+        EXPECT_EQ(read_file(path), input_bytes(row));
+        return;
+    case Expected::absent:
+    case Expected::prior:
+    case Expected::as_set_up:
+    case Expected::console:
+        return;
+    }
+}
+
 void expect_file(const fs::path &path, const Expected &expected, const Case &row,
                  const std::string &prior) {
     SCOPED_TRACE(path.filename().string());
@@ -85,18 +109,12 @@ void expect_file(const fs::path &path, const Expected &expected, const Case &row
         EXPECT_EQ(read_file(path), prior);
         return;
     case Expected::bytes:
-        EXPECT_EQ(read_file(path), expected.text);
-        break;
     case Expected::fixture:
-        EXPECT_EQ(read_file(path), read_file(fixtures_folder() / expected.text));
-        break;
     case Expected::reversed_input:
-        EXPECT_EQ(read_file(path), reference_reversal(input_bytes(row)));
-        break;
     case Expected::input:
-        EXPECT_EQ(read_file(path), input_bytes(row));
         break;
     }
+    expect_written_bytes(path, expected, row);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
 }
 
@@ -246,6 +264,57 @@ std::string console_of(const fs::path &folder, const Case &row, const ProcessRes
         console.erase(0, before.size());
     }
     return console;
+}
+
+// Puts back what the row's setup changed for the run alone: the scratch file's modes and the
+// wine prefix's drive letter.
+void undo_setup(const fs::path &folder, const Case &row, const ChildSetup &child) {
+    if (child.unprivileged && fs::exists(folder / "sprite.tmp")) {
+        // Back to modes under which the files can be checked.
+        fs::permissions(folder / "sprite.tmp", fs::perms::owner_read, fs::perm_options::add);
+    }
+    if (!row.setup->letter.empty()) {
+        fs::remove(drive_letter_link(row.setup->letter));
+    }
+}
+
+// The run's console, nothing on its standard error, and its exit code.
+void expect_console_and_exit_code(const fs::path &folder, const Case &row,
+                                  const ProcessResult &result, const std::string &console_before) {
+    const std::string console = console_of(folder, row, result, console_before);
+    EXPECT_EQ(console, console_text(row.banner ? kBanner + row.console : row.console));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_code, row.exit_code);
+}
+
+// Nothing ever writes to the bitmap. What a link leads to that is no file is not read.
+void expect_input_unchanged(const fs::path &folder, const Case &row) {
+    const fs::path input = file_in(folder, lower_case(row.file.name));
+    if (row.file.present && fs::is_regular_file(input)) {
+        EXPECT_EQ(read_file(input), input_bytes(row)) << "the input changed";
+    }
+}
+
+// Nor to any other file it finds there, such as the user's files on a full DOS disk.
+void expect_other_files_unchanged(const fs::path &folder,
+                                  const std::map<std::string, std::string> &others_before) {
+    for (const auto &[name, bytes] : others_before) {
+        const fs::path other = file_in(folder, name);
+        EXPECT_TRUE(fs::exists(other)) << name << " is gone";
+        if (fs::is_regular_file(other)) {
+            EXPECT_EQ(read_file(other), bytes) << name << " changed";
+        }
+    }
+}
+
+void expect_nothing_left_behind(const fs::path &folder, const Case &row,
+                                const std::set<std::string> &names_before) {
+    std::set<std::string> names_after = names_in(folder);
+    names_after.erase("sprite.txt");
+    names_after.erase("sprite.tmp");
+    names_after.erase(row.setup->console_file);
+    names_after.insert(names_before.begin(), names_before.end());
+    EXPECT_EQ(names_after.size(), names_before.size()) << "the run left other files behind";
 }
 
 // Keeps wine's own messages off the program's standard error, skips the optional
@@ -450,42 +519,14 @@ void run_case(const Case &row) {
         GTEST_SKIP() << "this process is root and cannot run the program as another user";
     }
     const ProcessResult result = run_process(folder.path, command, child);
-    if (child.unprivileged && fs::exists(folder.path / "sprite.tmp")) {
-        // Back to modes under which the files can be checked.
-        fs::permissions(folder.path / "sprite.tmp", fs::perms::owner_read, fs::perm_options::add);
-    }
-    if (!row.setup->letter.empty()) {
-        fs::remove(drive_letter_link(row.setup->letter));
-    }
+    undo_setup(folder.path, row, child);
 
-    const std::string console = console_of(folder.path, row, result, console_before);
-    EXPECT_EQ(console, console_text(row.banner ? kBanner + row.console : row.console));
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exit_code, row.exit_code);
+    expect_console_and_exit_code(folder.path, row, result, console_before);
     expect_file(file_in(folder.path, "sprite.txt"), row.listing_file, row, kPriorListing);
     expect_file(file_in(folder.path, "sprite.tmp"), row.scratch_file, row, kPriorScratch);
-
-    // Nothing ever writes to the bitmap. What a link leads to that is no file is not read.
-    const fs::path input = file_in(folder.path, lower_case(row.file.name));
-    if (row.file.present && fs::is_regular_file(input)) {
-        EXPECT_EQ(read_file(input), input_bytes(row)) << "the input changed";
-    }
-
-    // Nor to any other file it finds there, such as the user's files on a full DOS disk.
-    for (const auto &[name, bytes] : others_before) {
-        const fs::path other = file_in(folder.path, name);
-        EXPECT_TRUE(fs::exists(other)) << name << " is gone";
-        if (fs::is_regular_file(other)) {
-            EXPECT_EQ(read_file(other), bytes) << name << " changed";
-        }
-    }
-
-    std::set<std::string> names_after = names_in(folder.path);
-    names_after.erase("sprite.txt");
-    names_after.erase("sprite.tmp");
-    names_after.erase(row.setup->console_file);
-    names_after.insert(names_before.begin(), names_before.end());
-    EXPECT_EQ(names_after.size(), names_before.size()) << "the run left other files behind";
+    expect_input_unchanged(folder.path, row);
+    expect_other_files_unchanged(folder.path, others_before);
+    expect_nothing_left_behind(folder.path, row, names_before);
 }
 
 bool read_options(int argc, char **argv) {
