@@ -185,6 +185,10 @@ TEST(BitmapRewrittenDuringARun, IsListedAsTheCopyReadIt) {
 // mount namespace of its own.
 enum class View { bindfs, overlay };
 
+// Where the run's console goes: into the capture, or, redirected by the run's shell words,
+// into L's sprite.txt.
+enum class ConsoleGoes { to_capture, into_listing };
+
 struct MountCase {
     const char *name;
     View view;
@@ -193,29 +197,30 @@ struct MountCase {
     std::string listing_before;
     std::string console;
     int exit_code;
-    // What L's sprite.txt holds afterwards, and whether that is where the console went. Its
-    // sprite.tmp keeps what it held unless the run converts.
+    // Where the console went, and what L's sprite.txt holds afterwards. Its sprite.tmp keeps
+    // what it held unless the run converts.
+    ConsoleGoes console_goes;
     std::string listing_after;
-    bool console_in_listing = false;
     std::string scratch_before = kOlderScratch;
 };
 
 const MountCase kMountCases[] = {
     // The user's bitmap is named sprite.txt and reached through F: the run would empty it.
     {"BitmapIsTheListingThroughBindfs", View::bindfs, "\"$@\" ../F/sprite.txt", kShip,
-     kErrorOpening, 1, kShip},
+     kErrorOpening, 1, ConsoleGoes::to_capture, kShip},
     {"BitmapIsTheScratchFileThroughBindfs", View::bindfs, "\"$@\" ../F/sprite.tmp", kPriorListing,
-     kErrorOpening, 1, kPriorListing, false, kShip},
+     kErrorOpening, 1, ConsoleGoes::to_capture, kPriorListing, kShip},
     {"BitmapIsTheListingThroughOverlayfs", View::overlay, "\"$@\" ../F/sprite.txt", kShip,
-     kErrorOpening, 1, kShip},
+     kErrorOpening, 1, ConsoleGoes::to_capture, kShip},
     // The console, redirected into sprite.txt through F, would take the listing's place.
     {"ConsoleIntoTheListingThroughBindfs", View::bindfs, "\"$@\" ../ship.bmp > ../F/sprite.txt",
-     kPriorListing, kErrorOpening, 1, kBanner + std::string(kErrorOpening), true},
+     kPriorListing, kErrorOpening, 1, ConsoleGoes::into_listing,
+     kBanner + std::string(kErrorOpening)},
     // Written through the overlay, F's sprite.txt is a copy in the upper layer: another file
     // that keeps the inode number of L's, on another device. It converts.
     {"AnotherFileWithTheListingsInodeNumber", View::overlay,
      "cp ../ship.bmp ../F/sprite.txt && \"$@\" ../F/sprite.txt", kPriorListing, kSuccess, 0,
-     kShipListing},
+     ConsoleGoes::to_capture, kShipListing},
 };
 
 void PrintTo(const MountCase &mount_case, std::ostream *out) {
@@ -293,7 +298,9 @@ TEST_P(SecondView, TellsTheOwnFilesFromOthers) {
     const ProcessResult result = run_process(top.path, command, child);
     ASSERT_NE(result.exit_code, 99) << "the second view could not be mounted: " << result.err;
     EXPECT_EQ(result.exit_code, mount_case.exit_code);
-    EXPECT_EQ(result.out, mount_case.console_in_listing ? "" : kBanner + mount_case.console);
+    EXPECT_EQ(result.out, mount_case.console_goes == ConsoleGoes::into_listing
+                              ? ""
+                              : kBanner + mount_case.console);
     EXPECT_EQ(read_file(top.path / "L" / "sprite.txt"), mount_case.listing_after);
     EXPECT_EQ(read_file(top.path / "L" / "sprite.tmp"),
               mount_case.exit_code == 0 ? reference_reversal(kShip) : mount_case.scratch_before);

@@ -136,16 +136,17 @@ struct Case {
     Input file;
     std::vector<std::string> argv{kInputName};
     const Setup *setup = nullptr;
-    bool said_console = false;
     std::string console; // everything after the banner
-    int exit_code = -1;
-    bool banner = true;
-    bool said_listing = false;
     Expected listing_file{Expected::absent, ""};
-    bool said_scratch = false;
     Expected scratch_file{Expected::absent, ""};
     Where where{kLinux | kWindows | kDos, ""};
     DosDrive dos = DosDrive::folder;
+    int exit_code = -1;
+    bool banner = true;
+    // Whether the row said what its console, listing and scratch file must be.
+    bool said_console = false;
+    bool said_listing = false;
+    bool said_scratch = false;
 };
 Case row(std::string name);
 
