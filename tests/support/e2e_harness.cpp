@@ -295,7 +295,8 @@ void expect_input_unchanged(const fs::path &folder, const Case &row) {
     }
 }
 
-// Nor to any other file it finds there, such as the user's files on a full DOS disk.
+// Nor does it write to any other file it finds there, such as the user's files on a full DOS
+// disk.
 void expect_other_files_unchanged(const fs::path &folder,
                                   const std::map<std::string, std::string> &others_before) {
     for (const auto &[name, bytes] : others_before) {
@@ -307,6 +308,7 @@ void expect_other_files_unchanged(const fs::path &folder,
     }
 }
 
+// The run leaves no file behind but its own two and the one its console went into.
 void expect_nothing_left_behind(const fs::path &folder, const Case &row,
                                 const std::set<std::string> &names_before) {
     std::set<std::string> names_after = names_in(folder);
