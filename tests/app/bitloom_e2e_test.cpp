@@ -77,8 +77,8 @@ const Where kConsoleDevicesOnTheHost{kLinux | kWindows, "/dev/null is a host dev
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
     std::vector<StoredRow> rows;
     rows.reserve(pixels.size());
-    for (std::uint8_t p : pixels) {
-        rows.push_back({p});
+    for (std::uint8_t row_pixels : pixels) {
+        rows.push_back({row_pixels});
     }
     return rows;
 }
@@ -1505,6 +1505,15 @@ class Flipper {
     std::thread thread_;
 };
 
+// A run that ended either converted the file, and listed its sprite, or refused it.
+void expect_converted_or_refused(const fs::path &folder, const ProcessResult &result, int run) {
+    if (result.exit_code == 0) {
+        EXPECT_EQ(read_file(folder / "sprite.txt"), kEightRowsListing) << "run " << run;
+    } else {
+        EXPECT_EQ(result.out, kBanner + std::string(kErrorOpening)) << "run " << run;
+    }
+}
+
 // The bitmap's name changes between a regular file and a FIFO while the program runs: what it
 // opens must be what it tested, so no run waits on the FIFO, and each either converts the
 // file or refuses.
@@ -1526,11 +1535,7 @@ TEST(NameThatChanges, BetweenAFileAndAFifoNeverMakesARunWait) {
         const ProcessResult result = run_process(folder.path, command, child);
         ASSERT_NE(result.exit_code, -1)
             << "run " << run << " did not end in " << kRunSeconds << " s";
-        if (result.exit_code == 0) {
-            EXPECT_EQ(read_file(folder.path / "sprite.txt"), kEightRowsListing) << "run " << run;
-        } else {
-            EXPECT_EQ(result.out, kBanner + std::string(kErrorOpening)) << "run " << run;
-        }
+        expect_converted_or_refused(folder.path, result, run);
     }
 }
 
@@ -1596,10 +1601,11 @@ class HoldingRun {
     std::string first_line() {
         std::string line;
         pollfd ready{output_, POLLIN, 0};
-        char ch = 0;
-        while (poll(&ready, 1, kSeconds * 1000) == 1 && read(output_, &ch, 1) == 1 && ch != '\n') {
-            if (ch != '\r') {
-                line += ch;
+        char received = 0;
+        while (poll(&ready, 1, kSeconds * 1000) == 1 && read(output_, &received, 1) == 1 &&
+               received != '\n') {
+            if (received != '\r') {
+                line += received;
             }
         }
         return line.empty() ? "nothing within " + std::to_string(kSeconds) + " s" : line;
@@ -1610,6 +1616,23 @@ class HoldingRun {
     int output_ = -1;
     std::string said_;
 };
+
+// A run refused for its files being held: its message, and both files as they were, the
+// scratch file holding `prior_scratch`.
+void expect_refused_untouched(const fs::path &folder, const ProcessResult &result,
+                              const std::string &prior_scratch) {
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, console_text(kBanner + std::string(kErrorOpening)));
+    EXPECT_EQ(read_file(folder / "sprite.txt"), kPriorListing);
+    EXPECT_EQ(read_file(folder / "sprite.tmp"), prior_scratch);
+}
+
+// A run that converted the eight rows' bitmap: its listing, and its word-reversed copy.
+void expect_converted(const fs::path &folder, const ProcessResult &result) {
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(read_file(folder / "sprite.txt"), kEightRowsListing);
+    EXPECT_EQ(read_file(folder / "sprite.tmp"), reference_reversal(kEightRowsBitmap));
+}
 
 // A second run in a folder where another run holds the own files is refused at once: it never
 // waits, and touches neither file. Once the first has ended, the same run converts.
@@ -1632,15 +1655,10 @@ TEST(TwoRunsAtOnce, TheSecondIsRefusedAtOnceAndTouchesNothing) {
         ASSERT_EQ(first.said(), "held");
         const ProcessResult second = run_process(folder.path, command, child);
         ASSERT_NE(second.exit_code, -1) << "the second run did not end in " << kRunSeconds << " s";
-        EXPECT_EQ(second.exit_code, 1);
-        EXPECT_EQ(second.out, console_text(kBanner + std::string(kErrorOpening)));
-        EXPECT_EQ(read_file(folder.path / "sprite.txt"), kPriorListing);
-        EXPECT_EQ(read_file(folder.path / "sprite.tmp"), prior_scratch);
+        expect_refused_untouched(folder.path, second, prior_scratch);
     }
     const ProcessResult later = run_process(folder.path, command, child);
-    EXPECT_EQ(later.exit_code, 0);
-    EXPECT_EQ(read_file(folder.path / "sprite.txt"), kEightRowsListing);
-    EXPECT_EQ(read_file(folder.path / "sprite.tmp"), reference_reversal(kEightRowsBitmap));
+    expect_converted(folder.path, later);
 }
 
 // Lays out, in a mount namespace of its own, the folder "own" as a fresh tmpfs holding

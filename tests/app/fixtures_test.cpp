@@ -22,22 +22,23 @@ std::string row_name(const fs::path &bitmap) {
     std::string name = bitmap.stem().string();
     std::replace_if(
         name.begin(), name.end(),
-        [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) == 0; }, '_');
+        [](char character) { return std::isalnum(static_cast<unsigned char>(character)) == 0; },
+        '_');
     return name;
 }
 
 Case fixture_row(const fs::path &bitmap) {
     const fs::path listing = fs::path(bitmap).replace_extension(".listing");
-    Case c = row(row_name(bitmap))
-                 .input(from_fixture(bitmap.filename().string()))
-                 .set_up(kPriorOutputs)
-                 .scratch(kReversed);
+    Case bitmap_row = row(row_name(bitmap))
+                          .input(from_fixture(bitmap.filename().string()))
+                          .set_up(kPriorOutputs)
+                          .scratch(kReversed);
     if (fs::exists(listing)) {
-        c.succeeds().listing(fixture(listing.filename().string()));
+        bitmap_row.succeeds().listing(fixture(listing.filename().string()));
     } else {
-        c.fails_with(kInvalidFormat).listing(kEmpty);
+        bitmap_row.fails_with(kInvalidFormat).listing(kEmpty);
     }
-    return c;
+    return bitmap_row;
 }
 
 std::vector<Case> fixture_rows() {

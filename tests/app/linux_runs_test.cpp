@@ -103,6 +103,23 @@ class HeldLock {
     int descriptor_;
 };
 
+// A run in a folder where the file `held` is locked by another: it refuses at once and touches
+// neither of its files.
+void expect_refused_while_held(const char *held) {
+    const ScratchDirectory folder;
+    write_file(folder.path / "ship.bmp", kShip);
+    write_file(folder.path / "sprite.txt", kPriorListing);
+    write_file(folder.path / "sprite.tmp", kOlderScratch);
+    const HeldLock lock(folder.path / held);
+    ChildSetup child;
+    child.seconds = 5;
+    const ProcessResult result = run_process(folder.path, command_for("ship.bmp"), child);
+    EXPECT_EQ(result.exit_code, 1) << "-1: the run waited";
+    EXPECT_EQ(result.out, kBanner + std::string(kErrorOpening));
+    EXPECT_EQ(read_file(folder.path / "sprite.txt"), kPriorListing);
+    EXPECT_EQ(read_file(folder.path / "sprite.tmp"), kOlderScratch);
+}
+
 // A run that finds either of its files held by another refuses at once and touches neither.
 TEST(SecondRunInTheFolder, IsRefusedAtOnceWhileEitherFileIsHeld) {
     if (!runs_here()) {
@@ -110,18 +127,7 @@ TEST(SecondRunInTheFolder, IsRefusedAtOnceWhileEitherFileIsHeld) {
     }
     for (const char *held : {"sprite.txt", "sprite.tmp"}) {
         SCOPED_TRACE(held);
-        const ScratchDirectory folder;
-        write_file(folder.path / "ship.bmp", kShip);
-        write_file(folder.path / "sprite.txt", kPriorListing);
-        write_file(folder.path / "sprite.tmp", kOlderScratch);
-        const HeldLock lock(folder.path / held);
-        ChildSetup child;
-        child.seconds = 5;
-        const ProcessResult result = run_process(folder.path, command_for("ship.bmp"), child);
-        EXPECT_EQ(result.exit_code, 1) << "-1: the run waited";
-        EXPECT_EQ(result.out, kBanner + std::string(kErrorOpening));
-        EXPECT_EQ(read_file(folder.path / "sprite.txt"), kPriorListing);
-        EXPECT_EQ(read_file(folder.path / "sprite.tmp"), kOlderScratch);
+        expect_refused_while_held(held);
     }
 }
 
@@ -230,6 +236,10 @@ TEST(BitmapRewrittenDuringARun, IsRefusedWhenWrittenBetweenTheBlocksOfItsCopy) {
 // mount namespace of its own.
 enum class View { bindfs, overlay };
 
+// Where the run's console goes: into the capture, or, redirected by the run's shell words,
+// into L's sprite.txt.
+enum class ConsoleGoes { to_capture, into_listing };
+
 struct MountCase {
     const char *name;
     View view;
@@ -238,33 +248,34 @@ struct MountCase {
     std::string listing_before;
     std::string console;
     int exit_code;
-    // What L's sprite.txt holds afterwards, and whether that is where the console went. Its
-    // sprite.tmp keeps what it held unless the run converts.
+    // Where the console went, and what L's sprite.txt holds afterwards. Its sprite.tmp keeps
+    // what it held unless the run converts.
+    ConsoleGoes console_goes;
     std::string listing_after;
-    bool console_in_listing = false;
     std::string scratch_before = kOlderScratch;
 };
 
 const MountCase kMountCases[] = {
     // The user's bitmap is named sprite.txt and reached through F: the run would empty it.
     {"BitmapIsTheListingThroughBindfs", View::bindfs, "\"$@\" ../F/sprite.txt", kShip,
-     kErrorOpening, 1, kShip},
+     kErrorOpening, 1, ConsoleGoes::to_capture, kShip},
     {"BitmapIsTheScratchFileThroughBindfs", View::bindfs, "\"$@\" ../F/sprite.tmp", kPriorListing,
-     kErrorOpening, 1, kPriorListing, false, kShip},
+     kErrorOpening, 1, ConsoleGoes::to_capture, kPriorListing, kShip},
     {"BitmapIsTheListingThroughOverlayfs", View::overlay, "\"$@\" ../F/sprite.txt", kShip,
-     kErrorOpening, 1, kShip},
+     kErrorOpening, 1, ConsoleGoes::to_capture, kShip},
     // The console, redirected into sprite.txt through F, would take the listing's place.
     {"ConsoleIntoTheListingThroughBindfs", View::bindfs, "\"$@\" ../ship.bmp > ../F/sprite.txt",
-     kPriorListing, kErrorOpening, 1, kBanner + std::string(kErrorOpening), true},
+     kPriorListing, kErrorOpening, 1, ConsoleGoes::into_listing,
+     kBanner + std::string(kErrorOpening)},
     // Written through the overlay, F's sprite.txt is a copy in the upper layer: another file
     // that keeps the inode number of L's, on another device. It converts.
     {"AnotherFileWithTheListingsInodeNumber", View::overlay,
      "cp ../ship.bmp ../F/sprite.txt && \"$@\" ../F/sprite.txt", kPriorListing, kSuccess, 0,
-     kShipListing},
+     ConsoleGoes::to_capture, kShipListing},
 };
 
-void PrintTo(const MountCase &c, std::ostream *out) {
-    *out << c.name;
+void PrintTo(const MountCase &mount_case, std::ostream *out) {
+    *out << mount_case.name;
 }
 
 std::string mount_command(View view) {
@@ -309,11 +320,11 @@ const char *missing_for(View view) {
 class SecondView : public testing::TestWithParam<MountCase> {};
 
 TEST_P(SecondView, TellsTheOwnFilesFromOthers) {
-    const MountCase &c = GetParam();
+    const MountCase &mount_case = GetParam();
     if (!runs_here()) {
         GTEST_SKIP() << "bindfs and overlayfs are Linux file systems";
     }
-    if (const char *missing = missing_for(c.view)) {
+    if (const char *missing = missing_for(mount_case.view)) {
         GTEST_SKIP() << missing;
     }
     const ScratchDirectory top;
@@ -321,15 +332,15 @@ TEST_P(SecondView, TellsTheOwnFilesFromOthers) {
         fs::create_directory(top.path / sub);
     }
     write_file(top.path / "ship.bmp", kShip);
-    write_file(top.path / "L" / "sprite.txt", c.listing_before);
-    write_file(top.path / "L" / "sprite.tmp", c.scratch_before);
+    write_file(top.path / "L" / "sprite.txt", mount_case.listing_before);
+    write_file(top.path / "L" / "sprite.tmp", mount_case.scratch_before);
     std::vector<std::string> command{"unshare",
                                      "-m",
                                      "/bin/bash",
                                      "-c",
-                                     mount_command(c.view) + " || exit 99; cd L; " + c.run +
-                                         "; code=$?; cd ..; " + unmount_command(c.view) +
-                                         "; exit $code",
+                                     mount_command(mount_case.view) + " || exit 99; cd L; " +
+                                         mount_case.run + "; code=$?; cd ..; " +
+                                         unmount_command(mount_case.view) + "; exit $code",
                                      "bash"};
     const std::vector<std::string> program = target_command();
     command.insert(command.end(), program.begin(), program.end());
@@ -337,11 +348,13 @@ TEST_P(SecondView, TellsTheOwnFilesFromOthers) {
     child.seconds = kRunSeconds;
     const ProcessResult result = run_process(top.path, command, child);
     ASSERT_NE(result.exit_code, 99) << "the second view could not be mounted: " << result.err;
-    EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_EQ(result.out, c.console_in_listing ? "" : kBanner + c.console);
-    EXPECT_EQ(read_file(top.path / "L" / "sprite.txt"), c.listing_after);
+    EXPECT_EQ(result.exit_code, mount_case.exit_code);
+    EXPECT_EQ(result.out, mount_case.console_goes == ConsoleGoes::into_listing
+                              ? ""
+                              : kBanner + mount_case.console);
+    EXPECT_EQ(read_file(top.path / "L" / "sprite.txt"), mount_case.listing_after);
     EXPECT_EQ(read_file(top.path / "L" / "sprite.tmp"),
-              c.exit_code == 0 ? reference_reversal(kShip) : c.scratch_before);
+              mount_case.exit_code == 0 ? reference_reversal(kShip) : mount_case.scratch_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, SecondView, testing::ValuesIn(kMountCases),

@@ -34,8 +34,9 @@ TEST_F(BitmapFields, SignatureIsBmReadLittleEndian) {
     } cases[] = {
         {"BM", true}, {"BMxyz", true}, {"MB", false}, {"B", false}, {"", false},
     };
-    for (const Case &c : cases) {
-        EXPECT_EQ(has_signature(header_of(c.bytes)), c.signature) << '"' << c.bytes << '"';
+    for (const Case &test_case : cases) {
+        EXPECT_EQ(has_signature(header_of(test_case.bytes)), test_case.signature)
+            << '"' << test_case.bytes << '"';
     }
 }
 
@@ -109,21 +110,22 @@ const LayoutCase kLayouts[] = {
      with_u32(test::sprite_bitmap({}), kDataOffsetField, 0xFFFFFFF0), false},
 };
 
-void PrintTo(const LayoutCase &c, std::ostream *out) {
-    *out << c.name;
+void PrintTo(const LayoutCase &layout_case, std::ostream *out) {
+    *out << layout_case.name;
 }
 
 class SpriteLayoutOf : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(SpriteLayoutOf, IsTheOneLayoutOrNone) {
-    const LayoutCase &c = GetParam();
+    const LayoutCase &layout_case = GetParam();
     test::reset_memory_system();
     const SpriteLayout layout =
-        sprite_layout(header_of(c.bitmap), static_cast<platform::FileOffset>(c.bitmap.size()));
-    EXPECT_EQ(layout.is_sprite, c.is_sprite);
-    if (c.is_sprite) {
-        EXPECT_EQ(layout.rows.count, c.rows);
-        EXPECT_EQ(layout.rows.bytes_after_rows, c.bytes_after_rows);
+        sprite_layout(header_of(layout_case.bitmap),
+                      static_cast<platform::FileOffset>(layout_case.bitmap.size()));
+    EXPECT_EQ(layout.is_sprite, layout_case.is_sprite);
+    if (layout_case.is_sprite) {
+        EXPECT_EQ(layout.rows.count, layout_case.rows);
+        EXPECT_EQ(layout.rows.bytes_after_rows, layout_case.bytes_after_rows);
     }
 }
 

@@ -110,19 +110,21 @@ TEST_F(WordReversal, StopsAndFailsWhenABlockCannotBeMoved) {
         void (*apply)(test::MemorySystem &);
         std::string scratch;
     } cases[] = {
-        {"bitmap unreadable", [](test::MemorySystem &s) { s.unreadable.insert("in.bmp"); }, ""},
-        {"bitmap without a length", [](test::MemorySystem &s) { s.unmeasurable.insert("in.bmp"); },
-         ""},
+        {"bitmap unreadable",
+         [](test::MemorySystem &system) { system.unreadable.insert("in.bmp"); }, ""},
+        {"bitmap without a length",
+         [](test::MemorySystem &system) { system.unmeasurable.insert("in.bmp"); }, ""},
         // The first block goes in whole; the second only partly, and nothing after it.
-        {"disk full in the second block", [](test::MemorySystem &s) { s.free_space = 300; },
+        {"disk full in the second block",
+         [](test::MemorySystem &system) { system.free_space = 300; },
          test::reference_reversal(bytes).substr(0, 300)},
     };
-    for (const Case &c : cases) {
+    for (const Case &test_case : cases) {
         test::reset_memory_system();
-        c.apply(memory_system());
+        test_case.apply(memory_system());
         const Copy copy = copy_reversed(bytes, buffer);
-        EXPECT_EQ(copy.scratch, c.scratch) << c.fault;
-        EXPECT_FALSE(copy.copied) << c.fault;
+        EXPECT_EQ(copy.scratch, test_case.scratch) << test_case.fault;
+        EXPECT_FALSE(copy.copied) << test_case.fault;
     }
 }
 

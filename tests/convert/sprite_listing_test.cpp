@@ -28,9 +28,10 @@ TEST(ListingLine, WritesTheInvertedPixelsAsBinary) {
         {0xFF0F, "\t.db %11110000\r\n"},
         {0xFFFF, "\t.db %00000000\r\n"},
     };
-    for (const Case &c : cases) {
-        const ListingLine line = listing_line(c.row_word);
-        EXPECT_EQ(std::string(line.text, line.length), c.line) << "row word " << c.row_word;
+    for (const Case &test_case : cases) {
+        const ListingLine line = listing_line(test_case.row_word);
+        EXPECT_EQ(std::string(line.text, line.length), test_case.line)
+            << "row word " << test_case.row_word;
     }
 }
 
@@ -46,9 +47,9 @@ class WriteListing : public testing::Test {
 
 Listing listing_of(const std::string &scratch, SpriteRows rows,
                    platform::Buffer buffer = test::test_buffer()) {
-    const platform::InputFile in = test::open_with("sprite.tmp", scratch);
-    const platform::OutputFile out = platform::create_for_writing("sprite.txt");
-    const ListingResult result = write_listing(in, out, rows, buffer);
+    const platform::InputFile scratch_file = test::open_with("sprite.tmp", scratch);
+    const platform::OutputFile listing_file = platform::create_for_writing("sprite.txt");
+    const ListingResult result = write_listing(scratch_file, listing_file, rows, buffer);
     return {result, memory_system().files["sprite.txt"]};
 }
 
@@ -66,6 +67,20 @@ TEST_F(WriteListing, WritesTheRowsTopFirst) {
     EXPECT_EQ(listing.text.substr(112), "\t.db %01111111\r\n");
 }
 
+// The tallest sprite's listing, whole, and its lines that show each row in its place: the first
+// two, the two either side of the end of the first 16 KiB block, and the last.
+void expect_tallest_listing(const Listing &listing, std::size_t block) {
+    ASSERT_EQ(listing.result, ListingResult::complete) << "block " << block;
+    ASSERT_EQ(listing.text.size(), 16383U * 16) << "block " << block;
+    EXPECT_EQ(listing.text.substr(0, 16), "\t.db %11111110\r\n") << "block " << block;
+    EXPECT_EQ(listing.text.substr(16, 16), "\t.db %11000011\r\n") << "block " << block;
+    EXPECT_EQ(listing.text.substr(std::size_t{4095} * 16, 32),
+              "\t.db %11111101\r\n\t.db %11111011\r\n")
+        << "block " << block;
+    EXPECT_EQ(listing.text.substr(listing.text.size() - 16), "\t.db %01111111\r\n")
+        << "block " << block;
+}
+
 TEST_F(WriteListing, WritesEveryRowOfTheTallestSpriteWhateverTheBlockSize) {
     std::vector<test::StoredRow> rows(16383, {0x3C});
     rows.front().pixels = 0x01;
@@ -74,16 +89,8 @@ TEST_F(WriteListing, WritesEveryRowOfTheTallestSpriteWhateverTheBlockSize) {
     rows.back().pixels = 0x80;
     const std::string scratch = test::reference_reversal(test::sprite_bitmap(rows));
     for (std::size_t block : {std::size_t{4}, std::size_t{16} * 1024, platform::kBlockSize}) {
-        const Listing listing = listing_of(scratch, {16383, 0}, test::test_buffer(block));
-        ASSERT_EQ(listing.result, ListingResult::complete) << "block " << block;
-        ASSERT_EQ(listing.text.size(), 16383U * 16) << "block " << block;
-        EXPECT_EQ(listing.text.substr(0, 16), "\t.db %11111110\r\n") << "block " << block;
-        EXPECT_EQ(listing.text.substr(16, 16), "\t.db %11000011\r\n") << "block " << block;
-        EXPECT_EQ(listing.text.substr(std::size_t{4095} * 16, 32),
-                  "\t.db %11111101\r\n\t.db %11111011\r\n")
-            << "block " << block;
-        EXPECT_EQ(listing.text.substr(listing.text.size() - 16), "\t.db %01111111\r\n")
-            << "block " << block;
+        ASSERT_NO_FATAL_FAILURE(expect_tallest_listing(
+            listing_of(scratch, {16383, 0}, test::test_buffer(block)), block));
     }
 }
 
@@ -102,14 +109,16 @@ TEST_F(WriteListing, SkipsWhatFollowedTheRows) {
         {sprite, 0},     {sprite + "\xAA\xBB", 2},     {sprite + "\xAA\xBB\xCC\xDD\xEE\xFF", 6},
         {odd_offset, 0}, {odd_offset + "\xAA\xBB", 2},
     };
-    for (const Case &c : cases) {
+    for (const Case &test_case : cases) {
         for (std::size_t block : {std::size_t{4}, std::size_t{8}, platform::kBlockSize}) {
             test::reset_memory_system();
-            const Listing listing = listing_of(test::reference_reversal(c.bitmap),
-                                               {3, c.bytes_after_rows}, test::test_buffer(block));
+            const Listing listing =
+                listing_of(test::reference_reversal(test_case.bitmap),
+                           {3, test_case.bytes_after_rows}, test::test_buffer(block));
             EXPECT_EQ(listing.result, ListingResult::complete);
-            EXPECT_EQ(listing.text, expected) << c.bytes_after_rows << " bytes after, length "
-                                              << c.bitmap.size() << ", block " << block;
+            EXPECT_EQ(listing.text, expected)
+                << test_case.bytes_after_rows << " bytes after, length " << test_case.bitmap.size()
+                << ", block " << block;
         }
     }
 }
@@ -133,12 +142,12 @@ TEST_F(WriteListing, WritesNothingFromAShortScratchFile) {
         {33, {8, 2}, ListingResult::scratch_unreadable},
         {34, {8, 2}, ListingResult::complete},
     };
-    for (const Case &c : cases) {
+    for (const Case &test_case : cases) {
         test::reset_memory_system();
-        const Listing listing = listing_of(std::string(c.scratch, '\0'), c.rows);
-        EXPECT_EQ(listing.result, c.result) << c.scratch << " bytes";
-        if (c.result != ListingResult::complete) {
-            EXPECT_EQ(listing.text, "") << c.scratch << " bytes";
+        const Listing listing = listing_of(std::string(test_case.scratch, '\0'), test_case.rows);
+        EXPECT_EQ(listing.result, test_case.result) << test_case.scratch << " bytes";
+        if (test_case.result != ListingResult::complete) {
+            EXPECT_EQ(listing.text, "") << test_case.scratch << " bytes";
         }
     }
 }
@@ -150,21 +159,22 @@ TEST_F(WriteListing, ReportsEachFailureAsItsOwn) {
         void (*apply)(test::MemorySystem &);
         ListingResult result;
     } cases[] = {
-        {"scratch unreadable", [](test::MemorySystem &s) { s.unreadable.insert("sprite.tmp"); },
+        {"scratch unreadable",
+         [](test::MemorySystem &system) { system.unreadable.insert("sprite.tmp"); },
          ListingResult::scratch_unreadable},
         {"scratch without a length",
-         [](test::MemorySystem &s) { s.unmeasurable.insert("sprite.tmp"); },
+         [](test::MemorySystem &system) { system.unmeasurable.insert("sprite.tmp"); },
          ListingResult::scratch_unreadable},
         {"listing cannot be created",
-         [](test::MemorySystem &s) { s.uncreatable.insert("sprite.txt"); },
+         [](test::MemorySystem &system) { system.uncreatable.insert("sprite.txt"); },
          ListingResult::write_failed},
-        {"disk full in the third line", [](test::MemorySystem &s) { s.free_space = 40; },
+        {"disk full in the third line", [](test::MemorySystem &system) { system.free_space = 40; },
          ListingResult::write_failed},
     };
-    for (const Case &c : cases) {
+    for (const Case &test_case : cases) {
         test::reset_memory_system();
-        c.apply(memory_system());
-        EXPECT_EQ(listing_of(scratch, {8, 0}).result, c.result) << c.fault;
+        test_case.apply(memory_system());
+        EXPECT_EQ(listing_of(scratch, {8, 0}).result, test_case.result) << test_case.fault;
     }
 }
 

@@ -96,11 +96,11 @@ std::string expected_line(unsigned row_word) {
 // last.
 void check_listing(const std::string &bitmap, const Layout &layout) {
     const std::string listing = read_file("sprite.txt");
-    std::size_t at = 0;
+    std::size_t line_start = 0;
     for (std::size_t row = 0; row < layout.rows; ++row) {
-        const std::size_t end = listing.find("\r\n", at);
+        const std::size_t end = listing.find("\r\n", line_start);
         require(end != std::string::npos, "a listing line is missing");
-        const std::string line = listing.substr(at, end + 2 - at);
+        const std::string line = listing.substr(line_start, end + 2 - line_start);
         const std::size_t digits = line.size() - 8;
         require(line.compare(0, 6, "\t.db %") == 0 && digits >= 8 && digits <= 16 &&
                     line.find_first_not_of("01", 6) == line.size() - 2,
@@ -108,9 +108,9 @@ void check_listing(const std::string &bitmap, const Layout &layout) {
         const std::size_t stored = layout.data_offset + 4 * (layout.rows - 1 - row);
         require(line == expected_line(word_at(bitmap, stored)),
                 "a listing line has the wrong digits");
-        at = end + 2;
+        line_start = end + 2;
     }
-    require(at == listing.size(), "the listing has more lines than the height gives");
+    require(line_start == listing.size(), "the listing has more lines than the height gives");
 }
 
 } // namespace

@@ -14,6 +14,46 @@ namespace fs = std::filesystem;
 class HostedPlatform : public testing::Test {
   protected:
     std::string path_of(const std::string &name) const { return (folder.path / name).string(); }
+
+    // A regular file `name` that holds bytes is created as an open file, and truncated.
+    void expect_truncated_on_create(const std::string &name) const {
+        test::write_file(folder.path / name, "old bytes");
+        const platform::OutputFile file = platform::create_for_writing(path_of(name).c_str());
+        ASSERT_TRUE(platform::is_open(file));
+        EXPECT_TRUE(platform::close_file(file));
+        EXPECT_EQ(fs::file_size(folder.path / name), 0U);
+    }
+
+    // The file opened by `path` is sprite.txt, or not, as `sameness` says, and never a file
+    // that is not there.
+    void expect_sameness(const std::string &path, platform::Sameness sameness) const {
+        const platform::InputFile opened = platform::open_path_for_reading(path.c_str());
+        ASSERT_TRUE(platform::is_open(opened)) << path;
+        EXPECT_EQ(platform::same_file(opened, path.c_str(), path_of("sprite.txt").c_str()),
+                  sameness)
+            << path;
+        EXPECT_EQ(platform::same_file(opened, path.c_str(), path_of("none.txt").c_str()),
+                  platform::Sameness::different)
+            << path;
+        platform::close_file(opened);
+    }
+
+    // sprite.txt and its second name second.txt are one file, by their names; another file of
+    // the same bytes, other.txt, is not, and neither is a name that is not there, either way
+    // round.
+    void expect_own_files_sameness() const {
+        using platform::Sameness;
+        const std::string listing = path_of("sprite.txt");
+        EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("second.txt").c_str()),
+                  Sameness::same);
+        EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("other.txt").c_str()),
+                  Sameness::different);
+        EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("none.txt").c_str()),
+                  Sameness::different);
+        EXPECT_EQ(platform::same_own_files(path_of("none.txt").c_str(), listing.c_str()),
+                  Sameness::different);
+    }
+
     test::ScratchDirectory folder;
 };
 
@@ -29,11 +69,7 @@ TEST_F(HostedPlatform, CreatesOnlyRegularFiles) {
             << name;
     }
     EXPECT_TRUE(fs::is_fifo(folder.path / "fifo"));
-    test::write_file(folder.path / "old.txt", "old bytes");
-    const platform::OutputFile file = platform::create_for_writing(path_of("old.txt").c_str());
-    ASSERT_TRUE(platform::is_open(file));
-    EXPECT_TRUE(platform::close_file(file));
-    EXPECT_EQ(fs::file_size(folder.path / "old.txt"), 0U);
+    expect_truncated_on_create("old.txt");
 }
 
 TEST_F(HostedPlatform, OpensFilesButNeitherFoldersNorFifos) {
@@ -69,24 +105,10 @@ TEST_F(HostedPlatform, TellsTheSameFileByTheIdentityOfTheOpenFile) {
         {path_of("second.txt"), Sameness::same},
         {path_of("other.txt"), Sameness::different}, // the same bytes, another file
     };
-    for (const Case &c : cases) {
-        const platform::InputFile opened = platform::open_path_for_reading(c.path.c_str());
-        ASSERT_TRUE(platform::is_open(opened)) << c.path;
-        EXPECT_EQ(platform::same_file(opened, c.path.c_str(), listing.c_str()), c.sameness)
-            << c.path;
-        EXPECT_EQ(platform::same_file(opened, c.path.c_str(), path_of("none.txt").c_str()),
-                  Sameness::different)
-            << c.path;
-        platform::close_file(opened);
+    for (const Case &test_case : cases) {
+        ASSERT_NO_FATAL_FAILURE(expect_sameness(test_case.path, test_case.sameness));
     }
-    EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("second.txt").c_str()),
-              Sameness::same);
-    EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("other.txt").c_str()),
-              Sameness::different);
-    EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("none.txt").c_str()),
-              Sameness::different);
-    EXPECT_EQ(platform::same_own_files(path_of("none.txt").c_str(), listing.c_str()),
-              Sameness::different);
+    expect_own_files_sameness();
 }
 
 // The hold belongs to the open file, not to the process: a second hold, as a second run would

@@ -68,16 +68,16 @@ std::string sprite_bitmap_with_info(const std::vector<StoredRow> &rows_top_first
     return bitmap_with(rows_top_first, 8, height, info_size);
 }
 
-std::string with_u16(std::string bitmap, std::size_t offset, std::uint16_t value) {
-    std::string field;
-    put_u16(field, value);
-    return bitmap.replace(offset, field.size(), field);
+std::string with_u16(std::string bitmap, HeaderField field, std::uint16_t value) {
+    std::string bytes;
+    put_u16(bytes, value);
+    return bitmap.replace(field.offset, bytes.size(), bytes);
 }
 
-std::string with_u32(std::string bitmap, std::size_t offset, std::uint32_t value) {
-    std::string field;
-    put_u32(field, value);
-    return bitmap.replace(offset, field.size(), field);
+std::string with_u32(std::string bitmap, HeaderField field, std::uint32_t value) {
+    std::string bytes;
+    put_u32(bytes, value);
+    return bitmap.replace(field.offset, bytes.size(), bytes);
 }
 
 std::string with_one_colour(const std::string &sprite) {

@@ -28,19 +28,25 @@ std::string sprite_bitmap(const std::vector<StoredRow> &rows_top_first, std::int
 std::string sprite_bitmap_with_info(const std::vector<StoredRow> &rows_top_first,
                                     std::uint32_t info_size, std::int32_t height);
 
-// The bitmap with the little-endian 16-bit or 32-bit field at `offset` set to `value`.
-std::string with_u16(std::string bitmap, std::size_t offset, std::uint16_t value);
-std::string with_u32(std::string bitmap, std::size_t offset, std::uint32_t value);
+// A header field, by its offset in the file: a type of its own, so that a field and the value
+// it is set to cannot be swapped.
+struct HeaderField {
+    std::size_t offset;
+};
 
-// Offsets of the header fields that tests set to describe bitmaps that lie.
-inline constexpr std::size_t kDataOffsetField = 10;
-inline constexpr std::size_t kInfoSizeField = 14;
-inline constexpr std::size_t kWidthField = 18;
-inline constexpr std::size_t kHeightField = 22;
-inline constexpr std::size_t kPlanesField = 26;
-inline constexpr std::size_t kBitsPerPixelField = 28;
-inline constexpr std::size_t kCompressionField = 30;
-inline constexpr std::size_t kColoursUsedField = 46;
+// The bitmap with the little-endian 16-bit or 32-bit `field` set to `value`.
+std::string with_u16(std::string bitmap, HeaderField field, std::uint16_t value);
+std::string with_u32(std::string bitmap, HeaderField field, std::uint32_t value);
+
+// The header fields that tests set to describe bitmaps that lie.
+inline constexpr HeaderField kDataOffsetField{10};
+inline constexpr HeaderField kInfoSizeField{14};
+inline constexpr HeaderField kWidthField{18};
+inline constexpr HeaderField kHeightField{22};
+inline constexpr HeaderField kPlanesField{26};
+inline constexpr HeaderField kBitsPerPixelField{28};
+inline constexpr HeaderField kCompressionField{30};
+inline constexpr HeaderField kColoursUsedField{46};
 
 // The sprite bitmap with a colour table of one entry, black, as a tool writes it for a
 // sprite of one colour: colours used 1 and the pixel data right after that entry.

@@ -43,13 +43,14 @@ fs::path fixtures_folder() {
     return BITLOOM_FIXTURES;
 }
 
-std::string input_bytes(const Case &c) {
-    return c.file.fixture.empty() ? c.file.bytes : read_file(fixtures_folder() / c.file.fixture);
+std::string input_bytes(const Case &row) {
+    return row.file.fixture.empty() ? row.file.bytes
+                                    : read_file(fixtures_folder() / row.file.fixture);
 }
 
 std::string lower_case(std::string name) {
-    for (char &ch : name) {
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char &letter : name) {
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     }
     return name;
 }
@@ -67,7 +68,31 @@ fs::path file_in(const fs::path &folder, const std::string &name) {
     return folder / name;
 }
 
-void expect_file(const fs::path &path, const Expected &expected, const Case &c,
+// The bytes of a file the run wrote: the row's own, a fixture's, or the input's, as it is or
+// word-reversed. expect_file checks the other kinds itself.
+void expect_written_bytes(const fs::path &path, const Expected &expected, const Case &row) {
+    switch (expected.kind) {
+    case Expected::bytes:
+        EXPECT_EQ(read_file(path), expected.text);
+        return;
+    case Expected::fixture:
+        EXPECT_EQ(read_file(path), read_file(fixtures_folder() / expected.text));
+        return;
+    case Expected::reversed_input:
+        EXPECT_EQ(read_file(path), reference_reversal(input_bytes(row)));
+        return;
+    case Expected::input:
+        EXPECT_EQ(read_file(path), input_bytes(row));
+        return;
+    case Expected::absent:
+    case Expected::prior:
+    case Expected::as_set_up:
+    case Expected::console:
+        return;
+    }
+}
+
+void expect_file(const fs::path &path, const Expected &expected, const Case &row,
                  const std::string &prior) {
     SCOPED_TRACE(path.filename().string());
     switch (expected.kind) {
@@ -84,18 +109,12 @@ void expect_file(const fs::path &path, const Expected &expected, const Case &c,
         EXPECT_EQ(read_file(path), prior);
         return;
     case Expected::bytes:
-        EXPECT_EQ(read_file(path), expected.text);
-        break;
     case Expected::fixture:
-        EXPECT_EQ(read_file(path), read_file(fixtures_folder() / expected.text));
-        break;
     case Expected::reversed_input:
-        EXPECT_EQ(read_file(path), reference_reversal(input_bytes(c)));
-        break;
     case Expected::input:
-        EXPECT_EQ(read_file(path), input_bytes(c));
         break;
     }
+    expect_written_bytes(path, expected, row);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
 }
 
@@ -110,13 +129,13 @@ std::set<std::string> names_in(const fs::path &folder) {
 
 // The bytes of every regular file in the folder but the program's own and the console's, by
 // name: the run must leave each as it was.
-std::map<std::string, std::string> other_files_in(const fs::path &folder, const Case &c) {
+std::map<std::string, std::string> other_files_in(const fs::path &folder, const Case &row) {
     std::map<std::string, std::string> files;
     for (const auto &entry : fs::directory_iterator(folder)) {
         const std::string filename = entry.path().filename().string();
         const std::string name = target().dos_names() ? lower_case(filename) : filename;
         if (fs::is_regular_file(fs::symlink_status(entry.path())) && name != "sprite.txt" &&
-            name != "sprite.tmp" && name != c.setup->console_file) {
+            name != "sprite.tmp" && name != row.setup->console_file) {
             files.emplace(name, read_file(entry.path()));
         }
     }
@@ -150,40 +169,40 @@ std::string argument_for(const std::string &argument, const fs::path &folder) {
 
 // The command that runs the row: the program with its arguments, or, where wine's cmd
 // redirects the console, cmd given that command line with the redirection.
-std::vector<std::string> command_for(const Case &c, const fs::path &folder) {
-    std::vector<std::string> command = c.setup->wrapper;
+std::vector<std::string> command_for(const Case &row, const fs::path &folder) {
+    std::vector<std::string> command = row.setup->wrapper;
     command.insert(command.end(), target().command.begin(), target().command.end());
-    for (const std::string &argument : c.argv) {
+    for (const std::string &argument : row.argv) {
         command.push_back(argument_for(argument, folder));
     }
-    if (!c.setup->console_cmd) {
+    if (!row.setup->console_cmd) {
         return command;
     }
     std::string line = windows_path(command[1]);
     for (std::size_t word = 2; word < command.size(); ++word) {
         line += " " + command[word];
     }
-    line += c.setup->console_appends ? " >> " : " > ";
-    line += windows_path((folder / c.setup->console_file).string());
+    line += row.setup->console_appends ? " >> " : " > ";
+    line += windows_path((folder / row.setup->console_file).string());
     return {command[0], "cmd", "/c", line};
 }
 
 // The row's folder before the run: the earlier outputs, then the input, so that an input
 // named like one of them replaces it, then what the setup makes.
-void prepare(const fs::path &folder, const Case &c) {
-    const Setup &setup = *c.setup;
+void prepare(const fs::path &folder, const Case &row) {
+    const Setup &setup = *row.setup;
     if (setup.prior_outputs) {
         write_file(folder / "sprite.txt", kPriorListing);
         write_file(folder / "sprite.tmp", kPriorScratch);
     }
-    if (!c.file.fixture.empty()) {
-        fs::copy_file(fixtures_folder() / c.file.fixture, folder / c.file.name,
+    if (!row.file.fixture.empty()) {
+        fs::copy_file(fixtures_folder() / row.file.fixture, folder / row.file.name,
                       fs::copy_options::overwrite_existing);
-    } else if (c.file.present) {
-        write_file(folder / c.file.name, c.file.bytes);
+    } else if (row.file.present) {
+        write_file(folder / row.file.name, row.file.bytes);
     }
     if (setup.prepare != nullptr) {
-        setup.prepare(folder, c);
+        setup.prepare(folder, row);
     }
     if (!setup.letter.empty()) {
         const fs::path link = drive_letter_link(setup.letter);
@@ -198,15 +217,15 @@ void prepare(const fs::path &folder, const Case &c) {
 
 // How the child is started: standard input, the console, and on DOS the runner's variables,
 // which go to the child alone.
-ChildSetup child_setup(const fs::path &folder, const Case &c) {
-    const Setup &setup = *c.setup;
+ChildSetup child_setup(const fs::path &folder, const Case &row) {
+    const Setup &setup = *row.setup;
     ChildSetup child;
     switch (setup.input) {
     case StandardInput::pipe:
-        child.input = {StandardInput::pipe, input_bytes(c)};
+        child.input = {StandardInput::pipe, input_bytes(row)};
         break;
     case StandardInput::file:
-        child.input = {StandardInput::file, (folder / c.file.name).string()};
+        child.input = {StandardInput::file, (folder / row.file.name).string()};
         break;
     case StandardInput::null_device:
         break;
@@ -214,10 +233,10 @@ ChildSetup child_setup(const fs::path &folder, const Case &c) {
     child.unprivileged = setup.run_unprivileged;
     if (target().dos_names()) {
         child.environment = setup.dos_variables;
-        if (c.dos == DosDrive::fat_image) {
+        if (row.dos == DosDrive::fat_image) {
             child.environment.emplace_back("BITLOOM_DOS_IMAGE", "1");
         }
-        if (c.dos == DosDrive::second_letter) {
+        if (row.dos == DosDrive::second_letter) {
             child.environment.emplace_back("BITLOOM_DOS_SECOND_DRIVE", "E");
         }
     } else {
@@ -232,9 +251,9 @@ ChildSetup child_setup(const fs::path &folder, const Case &c) {
 
 // What the program wrote to its console: the capture, or the file it was redirected into,
 // less what that file held before, `before`.
-std::string console_of(const fs::path &folder, const Case &c, const ProcessResult &result,
+std::string console_of(const fs::path &folder, const Case &row, const ProcessResult &result,
                        const std::string &before) {
-    const Setup &setup = *c.setup;
+    const Setup &setup = *row.setup;
     if (setup.console_file.empty()) {
         return result.out;
     }
@@ -245,6 +264,59 @@ std::string console_of(const fs::path &folder, const Case &c, const ProcessResul
         console.erase(0, before.size());
     }
     return console;
+}
+
+// Puts back what the row's setup changed for the run alone: the scratch file's modes and the
+// wine prefix's drive letter.
+void undo_setup(const fs::path &folder, const Case &row, const ChildSetup &child) {
+    if (child.unprivileged && fs::exists(folder / "sprite.tmp")) {
+        // Back to modes under which the files can be checked.
+        fs::permissions(folder / "sprite.tmp", fs::perms::owner_read, fs::perm_options::add);
+    }
+    if (!row.setup->letter.empty()) {
+        fs::remove(drive_letter_link(row.setup->letter));
+    }
+}
+
+// The run's console, nothing on its standard error, and its exit code.
+void expect_console_and_exit_code(const fs::path &folder, const Case &row,
+                                  const ProcessResult &result, const std::string &console_before) {
+    const std::string console = console_of(folder, row, result, console_before);
+    EXPECT_EQ(console, console_text(row.banner ? kBanner + row.console : row.console));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_code, row.exit_code);
+}
+
+// Nothing ever writes to the bitmap. What a link leads to that is no file is not read.
+void expect_input_unchanged(const fs::path &folder, const Case &row) {
+    const fs::path input = file_in(folder, lower_case(row.file.name));
+    if (row.file.present && fs::is_regular_file(input)) {
+        EXPECT_EQ(read_file(input), input_bytes(row)) << "the input changed";
+    }
+}
+
+// Nor does it write to any other file it finds there, such as the user's files on a full DOS
+// disk.
+void expect_other_files_unchanged(const fs::path &folder,
+                                  const std::map<std::string, std::string> &others_before) {
+    for (const auto &[name, bytes] : others_before) {
+        const fs::path other = file_in(folder, name);
+        EXPECT_TRUE(fs::exists(other)) << name << " is gone";
+        if (fs::is_regular_file(other)) {
+            EXPECT_EQ(read_file(other), bytes) << name << " changed";
+        }
+    }
+}
+
+// The run leaves no file behind but its own two and the one its console went into.
+void expect_nothing_left_behind(const fs::path &folder, const Case &row,
+                                const std::set<std::string> &names_before) {
+    std::set<std::string> names_after = names_in(folder);
+    names_after.erase("sprite.txt");
+    names_after.erase("sprite.tmp");
+    names_after.erase(row.setup->console_file);
+    names_after.insert(names_before.begin(), names_before.end());
+    EXPECT_EQ(names_after.size(), names_before.size()) << "the run left other files behind";
 }
 
 // Keeps wine's own messages off the program's standard error, skips the optional
@@ -335,13 +407,13 @@ Setup &Setup::runs_under(std::vector<std::string> command) {
 }
 
 Case row(std::string name) {
-    Case c;
-    c.name = std::move(name);
-    return c;
+    Case new_row;
+    new_row.name = std::move(name);
+    return new_row;
 }
 
-void PrintTo(const Case &c, std::ostream *out) {
-    *out << c.name;
+void PrintTo(const Case &row, std::ostream *out) {
+    *out << row.name;
 }
 
 Case &Case::input(Input given) {
@@ -416,8 +488,8 @@ System target_system() {
 
 std::string with_crlf(const std::string &lines) {
     std::string text;
-    for (const char ch : lines) {
-        text += ch == '\n' ? "\r\n" : std::string(1, ch);
+    for (const char character : lines) {
+        text += character == '\n' ? "\r\n" : std::string(1, character);
     }
     return text;
 }
@@ -430,61 +502,33 @@ std::vector<std::string> target_command() {
     return target().command;
 }
 
-void run_case(const Case &c) {
-    ASSERT_TRUE(c.setup != nullptr && c.said_console && c.said_listing && c.said_scratch)
+void run_case(const Case &row) {
+    ASSERT_TRUE(row.setup != nullptr && row.said_console && row.said_listing && row.said_scratch)
         << "the row does not say its setup, console, listing and scratch file";
-    if ((c.where.systems & target().system) == 0) {
-        GTEST_SKIP() << c.where.reason;
+    if ((row.where.systems & target().system) == 0) {
+        GTEST_SKIP() << row.where.reason;
     }
     const ScratchDirectory folder;
-    prepare(folder.path, c);
+    prepare(folder.path, row);
     const std::set<std::string> names_before = names_in(folder.path);
     const std::string console_before =
-        c.setup->console_appends ? read_file(file_in(folder.path, c.setup->console_file)) : "";
-    const std::map<std::string, std::string> others_before = other_files_in(folder.path, c);
+        row.setup->console_appends ? read_file(file_in(folder.path, row.setup->console_file)) : "";
+    const std::map<std::string, std::string> others_before = other_files_in(folder.path, row);
 
-    const std::vector<std::string> command = command_for(c, folder.path);
-    const ChildSetup child = child_setup(folder.path, c);
+    const std::vector<std::string> command = command_for(row, folder.path);
+    const ChildSetup child = child_setup(folder.path, row);
     if (child.unprivileged && !can_run_unprivileged(command.front())) {
         GTEST_SKIP() << "this process is root and cannot run the program as another user";
     }
     const ProcessResult result = run_process(folder.path, command, child);
-    if (child.unprivileged && fs::exists(folder.path / "sprite.tmp")) {
-        // Back to modes under which the files can be checked.
-        fs::permissions(folder.path / "sprite.tmp", fs::perms::owner_read, fs::perm_options::add);
-    }
-    if (!c.setup->letter.empty()) {
-        fs::remove(drive_letter_link(c.setup->letter));
-    }
+    undo_setup(folder.path, row, child);
 
-    const std::string console = console_of(folder.path, c, result, console_before);
-    EXPECT_EQ(console, console_text(c.banner ? kBanner + c.console : c.console));
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exit_code, c.exit_code);
-    expect_file(file_in(folder.path, "sprite.txt"), c.listing_file, c, kPriorListing);
-    expect_file(file_in(folder.path, "sprite.tmp"), c.scratch_file, c, kPriorScratch);
-
-    // Nothing ever writes to the bitmap. What a link leads to that is no file is not read.
-    const fs::path input = file_in(folder.path, lower_case(c.file.name));
-    if (c.file.present && fs::is_regular_file(input)) {
-        EXPECT_EQ(read_file(input), input_bytes(c)) << "the input changed";
-    }
-
-    // Nor to any other file it finds there, such as the user's files on a full DOS disk.
-    for (const auto &[name, bytes] : others_before) {
-        const fs::path other = file_in(folder.path, name);
-        EXPECT_TRUE(fs::exists(other)) << name << " is gone";
-        if (fs::is_regular_file(other)) {
-            EXPECT_EQ(read_file(other), bytes) << name << " changed";
-        }
-    }
-
-    std::set<std::string> names_after = names_in(folder.path);
-    names_after.erase("sprite.txt");
-    names_after.erase("sprite.tmp");
-    names_after.erase(c.setup->console_file);
-    names_after.insert(names_before.begin(), names_before.end());
-    EXPECT_EQ(names_after.size(), names_before.size()) << "the run left other files behind";
+    expect_console_and_exit_code(folder.path, row, result, console_before);
+    expect_file(file_in(folder.path, "sprite.txt"), row.listing_file, row, kPriorListing);
+    expect_file(file_in(folder.path, "sprite.tmp"), row.scratch_file, row, kPriorScratch);
+    expect_input_unchanged(folder.path, row);
+    expect_other_files_unchanged(folder.path, others_before);
+    expect_nothing_left_behind(folder.path, row, names_before);
 }
 
 bool read_options(int argc, char **argv) {

@@ -85,7 +85,7 @@ struct Case;
 // What a row needs beyond its input. Built with named fields, as
 // Setup().prepared_by(make_listing_a_fifo).
 struct Setup {
-    using Preparation = void (*)(const fs::path &folder, const Case &c);
+    using Preparation = void (*)(const fs::path &folder, const Case &row);
     Setup &fresh_folder();
     Setup &prepared_by(Preparation preparation);
     Setup &dos_variable(const char *variable, const char *value);
@@ -136,24 +136,25 @@ struct Case {
     Input file;
     std::vector<std::string> argv{kInputName};
     const Setup *setup = nullptr;
-    bool said_console = false;
     std::string console; // everything after the banner
-    int exit_code = -1;
-    bool banner = true;
-    bool said_listing = false;
     Expected listing_file{Expected::absent, ""};
-    bool said_scratch = false;
     Expected scratch_file{Expected::absent, ""};
     Where where{kLinux | kWindows | kDos, ""};
     DosDrive dos = DosDrive::folder;
+    int exit_code = -1;
+    bool banner = true;
+    // Whether the row said what its console, listing and scratch file must be.
+    bool said_console = false;
+    bool said_listing = false;
+    bool said_scratch = false;
 };
 Case row(std::string name);
 
 // Names the row in test output instead of dumping its bytes.
-void PrintTo(const Case &c, std::ostream *out);
+void PrintTo(const Case &row, std::ostream *out);
 
 // Runs one row on the configured system and checks everything it expects.
-void run_case(const Case &c);
+void run_case(const Case &row);
 
 // Reads the options after GoogleTest's own; false with a message for one it does not know.
 //   --bitloom=PATH     the program to run (default: the one built beside these tests)

@@ -23,102 +23,102 @@ void replace_by_link(const fs::path &link, const fs::path &target) {
     fs::create_symlink(target, link);
 }
 
-void make_argument_a_folder(const fs::path &folder, const Case &c) {
-    fs::create_directory(folder / c.argv.front());
+void make_argument_a_folder(const fs::path &folder, const Case &row) {
+    fs::create_directory(folder / row.argv.front());
 }
 
-void make_subfolder(const fs::path &folder, const Case & /*c*/) {
+void make_subfolder(const fs::path &folder, const Case & /*row*/) {
     fs::create_directory(folder / "sub");
 }
 
-void link_listing_to_full(const fs::path &folder, const Case & /*c*/) {
+void link_listing_to_full(const fs::path &folder, const Case & /*row*/) {
     replace_by_link(folder / "sprite.txt", "/dev/full");
 }
 
-void link_scratch_to_full(const fs::path &folder, const Case & /*c*/) {
+void link_scratch_to_full(const fs::path &folder, const Case & /*row*/) {
     replace_by_link(folder / "sprite.tmp", "/dev/full");
 }
 
-void link_listing_to_null(const fs::path &folder, const Case & /*c*/) {
+void link_listing_to_null(const fs::path &folder, const Case & /*row*/) {
     replace_by_link(folder / "sprite.txt", "/dev/null");
 }
 
-void make_listing_a_folder(const fs::path &folder, const Case & /*c*/) {
+void make_listing_a_folder(const fs::path &folder, const Case & /*row*/) {
     fs::remove(folder / "sprite.txt");
     fs::create_directory(folder / "sprite.txt");
 }
 
-void make_scratch_a_folder(const fs::path &folder, const Case & /*c*/) {
+void make_scratch_a_folder(const fs::path &folder, const Case & /*row*/) {
     fs::remove(folder / "sprite.tmp");
     fs::create_directory(folder / "sprite.tmp");
 }
 
-void link_scratch_to_input(const fs::path &folder, const Case &c) {
-    replace_by_link(folder / "sprite.tmp", c.file.name);
+void link_scratch_to_input(const fs::path &folder, const Case &row) {
+    replace_by_link(folder / "sprite.tmp", row.file.name);
 }
 
-void hard_link_listing_to_input(const fs::path &folder, const Case &c) {
+void hard_link_listing_to_input(const fs::path &folder, const Case &row) {
     fs::remove(folder / "sprite.txt");
-    fs::create_hard_link(folder / c.file.name, folder / "sprite.txt");
+    fs::create_hard_link(folder / row.file.name, folder / "sprite.txt");
 }
 
-void make_listing_read_only(const fs::path &folder, const Case & /*c*/) {
+void make_listing_read_only(const fs::path &folder, const Case & /*row*/) {
     fs::permissions(folder / "sprite.txt",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
-void make_scratch_write_only(const fs::path &folder, const Case & /*c*/) {
+void make_scratch_write_only(const fs::path &folder, const Case & /*row*/) {
     fs::permissions(folder / "sprite.tmp", fs::perms::owner_write);
 }
 
-void make_listing_a_fifo(const fs::path &folder, const Case & /*c*/) {
+void make_listing_a_fifo(const fs::path &folder, const Case & /*row*/) {
     replace_by_fifo(folder / "sprite.txt");
 }
 
-void make_scratch_a_fifo(const fs::path &folder, const Case & /*c*/) {
+void make_scratch_a_fifo(const fs::path &folder, const Case & /*row*/) {
     replace_by_fifo(folder / "sprite.tmp");
 }
 
-void link_input_to_fifo(const fs::path &folder, const Case &c) {
+void link_input_to_fifo(const fs::path &folder, const Case &row) {
     replace_by_fifo(folder / "fifo");
-    replace_by_link(folder / c.file.name, "fifo");
+    replace_by_link(folder / row.file.name, "fifo");
 }
 
-void link_input_to_folder(const fs::path &folder, const Case &c) {
+void link_input_to_folder(const fs::path &folder, const Case &row) {
     fs::create_directory(folder / "folder");
-    replace_by_link(folder / c.file.name, "folder");
+    replace_by_link(folder / row.file.name, "folder");
 }
 
-void link_listing_to_fifo(const fs::path &folder, const Case & /*c*/) {
+void link_listing_to_fifo(const fs::path &folder, const Case & /*row*/) {
     replace_by_fifo(folder / "fifo");
     replace_by_link(folder / "sprite.txt", "fifo");
 }
 
-void link_scratch_to_fifo(const fs::path &folder, const Case & /*c*/) {
+void link_scratch_to_fifo(const fs::path &folder, const Case & /*row*/) {
     replace_by_fifo(folder / "fifo");
     replace_by_link(folder / "sprite.tmp", "fifo");
 }
 
-void make_other_console_file(const fs::path &folder, const Case & /*c*/) {
+void make_other_console_file(const fs::path &folder, const Case & /*row*/) {
     write_file(folder / "out.txt", "");
 }
 
-void hard_link_scratch_to_listing(const fs::path &folder, const Case & /*c*/) {
+void hard_link_scratch_to_listing(const fs::path &folder, const Case & /*row*/) {
     fs::remove(folder / "sprite.tmp");
     fs::create_hard_link(folder / "sprite.txt", folder / "sprite.tmp");
 }
 
-void link_listing_to_missing_scratch(const fs::path &folder, const Case & /*c*/) {
+void link_listing_to_missing_scratch(const fs::path &folder, const Case & /*row*/) {
     fs::remove(folder / "sprite.tmp");
     replace_by_link(folder / "sprite.txt", "sprite.tmp");
 }
 
-void hard_link_argument_to_input(const fs::path &folder, const Case &c) {
-    fs::create_hard_link(folder / c.file.name, folder / c.argv.front());
+void hard_link_argument_to_input(const fs::path &folder, const Case &row) {
+    fs::create_hard_link(folder / row.file.name, folder / row.argv.front());
 }
 
-void link_argument_to_input(const fs::path &folder, const Case &c) {
-    fs::create_symlink(c.file.name, folder / c.argv.front());
+void link_argument_to_input(const fs::path &folder, const Case &row) {
+    fs::create_symlink(row.file.name, folder / row.argv.front());
 }
 
 // Gives a file the modification time `when`, which DOS shows as its directory stamp.
@@ -129,47 +129,52 @@ void stamp(const fs::path &path, std::time_t when) {
     }
 }
 
-// A listing beside the input with its bytes, the one at `changed` (if any) changed, stamped
-// `later` seconds after the input, at a time of day that DOS can show exactly (an even
-// second).
-void copy_input_to_listing(const fs::path &folder, const Case &c, std::time_t later,
-                           std::size_t changed) {
+// How a copy of the input differs from it: stamped `later` seconds after it, and with the byte
+// at `changed` (kNoByte: none) changed.
+struct ListingCopy {
+    std::time_t later;
+    std::size_t changed;
+};
+
+// A listing beside the input with its bytes, as `copy` says, the input stamped at a time of day
+// that DOS can show exactly (an even second).
+void copy_input_to_listing(const fs::path &folder, const Case &row, ListingCopy copy) {
     std::tm noon{};
     noon.tm_year = 2024 - 1900;
     noon.tm_mday = 10;
     noon.tm_hour = 12;
     noon.tm_isdst = -1;
     const std::time_t when = std::mktime(&noon);
-    std::string bytes = c.file.bytes;
-    if (changed < bytes.size()) {
-        bytes[changed] = static_cast<char>(bytes[changed] ^ kChangedBits);
+    std::string bytes = row.file.bytes;
+    if (copy.changed < bytes.size()) {
+        bytes[copy.changed] = static_cast<char>(bytes[copy.changed] ^ kChangedBits);
     }
     write_file(folder / "sprite.txt", bytes);
-    stamp(folder / c.file.name, when);
-    stamp(folder / "sprite.txt", when + later);
+    stamp(folder / row.file.name, when);
+    stamp(folder / "sprite.txt", when + copy.later);
 }
 
-void copy_with_its_stamp(const fs::path &folder, const Case &c) {
-    copy_input_to_listing(folder, c, 0, kNoByte);
+void copy_with_its_stamp(const fs::path &folder, const Case &row) {
+    copy_input_to_listing(folder, row, {0, kNoByte});
 }
 
-void copy_a_day_later(const fs::path &folder, const Case &c) {
-    copy_input_to_listing(folder, c, kADay, kNoByte);
+void copy_a_day_later(const fs::path &folder, const Case &row) {
+    copy_input_to_listing(folder, row, {kADay, kNoByte});
 }
 
-void copy_two_seconds_later(const fs::path &folder, const Case &c) {
-    copy_input_to_listing(folder, c, 2, kNoByte);
+void copy_two_seconds_later(const fs::path &folder, const Case &row) {
+    copy_input_to_listing(folder, row, {2, kNoByte});
 }
 
-template <std::size_t kByte> void copy_differing_at(const fs::path &folder, const Case &c) {
-    copy_input_to_listing(folder, c, 0, kByte);
+template <std::size_t kByte> void copy_differing_at(const fs::path &folder, const Case &row) {
+    copy_input_to_listing(folder, row, {0, kByte});
 }
 
-void link_listing_to_own_console(const fs::path &folder, const Case & /*c*/) {
+void link_listing_to_own_console(const fs::path &folder, const Case & /*row*/) {
     replace_by_link(folder / "sprite.txt", "/proc/self/fd/1");
 }
 
-void link_scratch_to_missing_file(const fs::path &folder, const Case & /*c*/) {
+void link_scratch_to_missing_file(const fs::path &folder, const Case & /*row*/) {
     replace_by_link(folder / "sprite.tmp", "nowhere.tmp");
 }
 
@@ -184,17 +189,17 @@ std::vector<std::string> under_strace(const std::string &path, const std::string
             kStraceWatching + path + "\" -e trace=read -e " + injection + " \"$@\"", "sh"};
 }
 
-void hard_link_input_into_subfolder(const fs::path &folder, const Case &c) {
+void hard_link_input_into_subfolder(const fs::path &folder, const Case &row) {
     fs::create_directory(folder / "sub");
-    fs::create_hard_link(folder / c.file.name, folder / "sub" / "pic.bmp");
+    fs::create_hard_link(folder / row.file.name, folder / "sub" / "pic.bmp");
 }
 
-void hard_link_scratch_into_subfolder(const fs::path &folder, const Case & /*c*/) {
+void hard_link_scratch_into_subfolder(const fs::path &folder, const Case & /*row*/) {
     fs::create_directory(folder / "sub");
     fs::create_hard_link(folder / "sprite.tmp", folder / "sub" / "out.txt");
 }
 
-void link_scratch_to_missing_listing(const fs::path &folder, const Case & /*c*/) {
+void link_scratch_to_missing_listing(const fs::path &folder, const Case & /*row*/) {
     fs::remove(folder / "sprite.txt");
     replace_by_link(folder / "sprite.tmp", "sprite.txt");
 }
@@ -211,41 +216,41 @@ void give_attribute(const fs::path &path, const char *attribute) {
     }
 }
 
-void hide_listing(const fs::path &folder, const Case & /*c*/) {
+void hide_listing(const fs::path &folder, const Case & /*row*/) {
     give_attribute(folder / "sprite.txt", kHidden);
 }
 
-void make_listing_a_system_file(const fs::path &folder, const Case & /*c*/) {
+void make_listing_a_system_file(const fs::path &folder, const Case & /*row*/) {
     give_attribute(folder / "sprite.txt", kSystem);
 }
 
-void hide_scratch(const fs::path &folder, const Case & /*c*/) {
+void hide_scratch(const fs::path &folder, const Case & /*row*/) {
     give_attribute(folder / "sprite.tmp", kHidden);
 }
 
-void make_scratch_a_system_file(const fs::path &folder, const Case & /*c*/) {
+void make_scratch_a_system_file(const fs::path &folder, const Case & /*row*/) {
     give_attribute(folder / "sprite.tmp", kSystem);
 }
 
 constexpr int kUserFiles = 20;
 
 // Files of the user's, each with bytes of its own, which a run must leave as they are.
-void make_user_files(const fs::path &folder, const Case & /*c*/) {
+void make_user_files(const fs::path &folder, const Case & /*row*/) {
     for (int i = 1; i <= kUserFiles; ++i) {
         const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
         write_file(folder / ("user" + number + ".txt"), "the user's file " + number + "\r\n");
     }
 }
 
-void make_notes(const fs::path &folder, const Case & /*c*/) {
+void make_notes(const fs::path &folder, const Case & /*row*/) {
     write_file(folder / "notes.txt", "not a bitmap\r\n");
 }
 
 // A sprite.txt that holds what the console holds once the banner is written, and an out.txt for
 // the console.
-void make_listing_of_the_banners_length(const fs::path &folder, const Case &c) {
+void make_listing_of_the_banners_length(const fs::path &folder, const Case &row) {
     write_file(folder / "sprite.txt", with_crlf(kBanner));
-    make_other_console_file(folder, c);
+    make_other_console_file(folder, row);
 }
 
 } // namespace

@@ -67,21 +67,27 @@ bool set_environment(const std::vector<std::pair<std::string, std::string>> &var
     });
 }
 
+// The files beside the working directory that a child's standard output and standard error
+// are captured in.
+struct Capture {
+    fs::path out;
+    fs::path err;
+};
+
 // Standard output: the capture file, or the file the setup redirects it into, opened as a
 // shell opens it.
-int output_descriptor(const fs::path &directory, const fs::path &out, const ChildSetup &setup) {
+int output_descriptor(const fs::path &directory, const Capture &capture, const ChildSetup &setup) {
     if (setup.console_file.empty()) {
-        return open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        return open(capture.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
     const int mode = setup.console_appends ? O_APPEND : O_TRUNC;
     return open((directory / setup.console_file).c_str(), O_WRONLY | O_CREAT | mode, 0644);
 }
 
 [[noreturn]] void exec_child(const fs::path &directory, const std::vector<std::string> &command,
-                             int in_fd, const fs::path &out, const fs::path &err,
-                             const ChildSetup &setup) {
-    const int out_fd = output_descriptor(directory, out, setup);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                             int in_fd, const Capture &capture, const ChildSetup &setup) {
+    const int out_fd = output_descriptor(directory, capture, setup);
+    const int err_fd = open(capture.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 ||
         dup2(err_fd, 2) < 0 || chdir(directory.c_str()) != 0 ||
         !set_environment(setup.environment) || (setup.unprivileged && !drop_root()) ||
@@ -130,8 +136,8 @@ void hand_over_to_unprivileged(const fs::path &folder) {
 namespace {
 
 // The child's wait status, once it has ended or been killed for running out of time.
-int wait_for(pid_t child, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+int wait_for(pid_t child, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     for (;;) {
         const pid_t ended = waitpid(child, &status, WNOHANG);
@@ -154,30 +160,30 @@ ProcessResult run_process(const fs::path &directory, const std::vector<std::stri
                           const ChildSetup &setup) {
     const std::string name =
         setup.capture_name.empty() ? directory.filename().string() : setup.capture_name;
-    const fs::path out = directory.parent_path() / (name + ".out");
-    const fs::path err = directory.parent_path() / (name + ".err");
+    const Capture capture{directory.parent_path() / (name + ".out"),
+                          directory.parent_path() / (name + ".err")};
     const int in_fd = input_descriptor(setup.input);
     const pid_t child = fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        exec_child(directory, command, in_fd, out, err, setup);
+        exec_child(directory, command, in_fd, capture, setup);
     }
     close(in_fd);
-    const int status = wait_for(child, setup.seconds);
+    const int status = wait_for(child, std::chrono::seconds(setup.seconds));
     ProcessResult result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = read_file(out);
-    result.err = read_file(err);
-    fs::remove(out);
-    fs::remove(err);
+    result.out = read_file(capture.out);
+    result.err = read_file(capture.err);
+    fs::remove(capture.out);
+    fs::remove(capture.err);
     return result;
 }
 
 std::string read_file(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 void write_file(const fs::path &path, const std::string &bytes) {
