@@ -79,12 +79,12 @@ struct FileIdentity {
 };
 using ConsoleIdentity = FileIdentity;
 
-// What shows that an open file has been written to: its last-write and change times, in the
-// system's 100 ns ticks, and its length.
+// What shows that an open file has been written to: its last-write time, in the system's
+// 100 ns ticks, and its length. Not its change time, which a rename, a new link or new
+// attributes move on too, though the bytes stay as they were.
 struct FileVersion {
     bool known;
     std::int64_t written;
-    std::int64_t changed;
     std::int64_t length;
 };
 #else
@@ -95,12 +95,11 @@ using PathChar = char;
 // is compared: nothing is kept of it.
 struct ConsoleIdentity {};
 
-// What shows that an open file has been written to: its change time, which every write moves
-// on and no program can set back, its modification time, and its length.
+// What shows that an open file has been written to: its modification time and its length.
+// Not its change time, which a rename, a new link or a new mode move on too, though the bytes
+// stay as they were.
 struct FileVersion {
     bool known;
-    std::int64_t changed_seconds;
-    std::int64_t changed_nanoseconds;
     std::int64_t modified_seconds;
     std::int64_t modified_nanoseconds;
     std::int64_t length;

@@ -183,21 +183,14 @@ FileOffset file_length(InputFile file) {
 FileVersion version_of(InputFile file) {
     struct stat info {};
     if (fstat(file.handle, &info) != 0) {
-        return {false, 0, 0, 0, 0, 0};
+        return {false, 0, 0, 0};
     }
-    return {true,
-            info.st_ctim.tv_sec,
-            info.st_ctim.tv_nsec,
-            info.st_mtim.tv_sec,
-            info.st_mtim.tv_nsec,
-            info.st_size};
+    return {true, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size};
 }
 
 bool unchanged_since(InputFile file, const FileVersion &before) {
     const FileVersion now = version_of(file);
-    return before.known && now.known && now.changed_seconds == before.changed_seconds &&
-           now.changed_nanoseconds == before.changed_nanoseconds &&
-           now.modified_seconds == before.modified_seconds &&
+    return before.known && now.known && now.modified_seconds == before.modified_seconds &&
            now.modified_nanoseconds == before.modified_nanoseconds && now.length == before.length;
 }
 

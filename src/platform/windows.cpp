@@ -263,16 +263,15 @@ FileVersion version_of(InputFile file) {
     if (handle == INVALID_HANDLE_VALUE ||
         GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) == 0 ||
         GetFileInformationByHandleEx(handle, FileStandardInfo, &sizes, sizeof sizes) == 0) {
-        return {false, 0, 0, 0};
+        return {false, 0, 0};
     }
-    return {true, times.LastWriteTime.QuadPart, times.ChangeTime.QuadPart,
-            sizes.EndOfFile.QuadPart};
+    return {true, times.LastWriteTime.QuadPart, sizes.EndOfFile.QuadPart};
 }
 
 bool unchanged_since(InputFile file, const FileVersion &before) {
     const FileVersion now = version_of(file);
     return before.known && now.known && now.written == before.written &&
-           now.changed == before.changed && now.length == before.length;
+           now.length == before.length;
 }
 
 // The hold's handles are never closed: the system closes them, and lets go of the locks, when

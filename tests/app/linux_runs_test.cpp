@@ -232,6 +232,35 @@ TEST(BitmapRewrittenDuringARun, IsRefusedWhenWrittenBetweenTheBlocksOfItsCopy) {
     EXPECT_TRUE(read_file(folder.path / "sprite.txt").empty()) << "the mixed copy was listed";
 }
 
+// While the run is held after the first block of its copy, the bitmap gets a second name and
+// a new mode, and another file is saved over its name by a rename, as editors save: the open
+// file's bytes stay as they were, and the run lists it, though all three move its change time.
+TEST(BitmapRewrittenDuringARun, IsListedWhenSavedByRenameDuringItsCopy) {
+    if (target_system() != kLinux && target_system() != kWindows) {
+        GTEST_SKIP() << "strace's fault injection is a Linux tool, which sees wine's calls too";
+    }
+    const ScratchDirectory folder;
+    write_file(folder.path / "in.bmp", tallest_sprite_of(0x00));
+    write_file(folder.path / "new.bmp", tallest_sprite_of(0xFF));
+    auto run = std::async(std::launch::async, [&folder] {
+        return run_process(folder.path, held_after_the_first_block(command_for("in.bmp")),
+                           named_child(folder.path.filename().string() + "-run"));
+    });
+    wait_for_file(folder.path / "sprite.tmp");
+    std::this_thread::sleep_for(std::chrono::microseconds(kDelayMicroseconds / 4));
+    fs::create_hard_link(folder.path / "in.bmp", folder.path / "kept.bmp");
+    fs::permissions(folder.path / "kept.bmp", fs::perms::owner_read | fs::perms::owner_write);
+    fs::rename(folder.path / "new.bmp", folder.path / "in.bmp");
+    const ProcessResult result = run.get();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, console_text(kBanner + std::string(kSuccess)));
+    std::string listing;
+    for (int row = 0; row < 16383; ++row) {
+        listing += "\t.db %11111111\r\n";
+    }
+    EXPECT_TRUE(read_file(folder.path / "sprite.txt") == listing) << "not the old sprite's listing";
+}
+
 // A second view of the folder L, at F: bindfs, or overlayfs with L as its lower layer, each
 // showing L's files with their inode numbers on another device. The run is made in L, in a
 // mount namespace of its own.

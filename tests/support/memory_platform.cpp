@@ -146,15 +146,15 @@ void prepare_process() {}
 FileVersion version_of(InputFile file) {
     test::OpenFile *entry = test::open_file(file.handle);
     if (entry == nullptr || memory_system().unversioned.count(entry->name) != 0) {
-        return {false, 0, 0, 0, 0, 0};
+        return {false, 0, 0, 0};
     }
     const auto length = static_cast<std::int64_t>(memory_system().files[entry->name].size());
-    return {true, memory_system().versions[entry->name], 0, 0, 0, length};
+    return {true, memory_system().versions[entry->name], 0, length};
 }
 
 bool unchanged_since(InputFile file, const FileVersion &before) {
     const FileVersion now = version_of(file);
-    return before.known && now.known && now.changed_seconds == before.changed_seconds &&
+    return before.known && now.known && now.modified_seconds == before.modified_seconds &&
            now.length == before.length;
 }
 
