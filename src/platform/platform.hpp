@@ -84,8 +84,8 @@ using ConsoleIdentity = FileIdentity;
 // attributes move on too, though the bytes stay as they were.
 struct FileVersion {
     bool known;
-    std::int64_t written;
-    std::int64_t length;
+    std::uint64_t written;
+    std::uint64_t length;
 };
 #else
 // On POSIX systems a path is its bytes, whatever the locale.

@@ -180,20 +180,6 @@ FileOffset file_length(InputFile file) {
     return end < 0 ? -1 : static_cast<FileOffset>(end);
 }
 
-FileVersion version_of(InputFile file) {
-    struct stat info {};
-    if (fstat(file.handle, &info) != 0) {
-        return {false, 0, 0, 0};
-    }
-    return {true, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size};
-}
-
-bool unchanged_since(InputFile file, const FileVersion &before) {
-    const FileVersion now = version_of(file);
-    return before.known && now.known && now.modified_seconds == before.modified_seconds &&
-           now.modified_nanoseconds == before.modified_nanoseconds && now.length == before.length;
-}
-
 bool hold_own_files(const char *listing, const char *scratch) {
     int listing_descriptor = -1;
     int scratch_descriptor = -1;

@@ -1,6 +1,7 @@
 // The identities of files on Linux and other POSIX systems: a file's identity is its device
-// and inode, asked of the open descriptor, with its length, time and bytes where a second mount
-// of a folder shows one file on two devices.
+// and inode, asked of the open descriptor, with its version (its length and modification time)
+// and bytes where a second mount of a folder shows one file on two devices. The version alone
+// tells whether an open file has been written to since it was last looked at.
 #include "posix_identity.hpp"
 
 #include <cerrno>
@@ -13,18 +14,27 @@ namespace bitloom::platform {
 
 namespace {
 
+FileVersion version_from(const struct stat &info) {
+    return {true, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size};
+}
+
+bool same_version(const FileVersion &first, const FileVersion &second) {
+    return first.known && second.known && first.modified_seconds == second.modified_seconds &&
+           first.modified_nanoseconds == second.modified_nanoseconds &&
+           first.length == second.length;
+}
+
 // A file as stat shows it: its device and inode, which name it on one file system, and its
-// length and modification time, which tell two files apart where those cannot.
+// version, which tells two files apart where those cannot.
 struct Identity {
     dev_t device;
     ino_t inode;
-    off_t length;
-    struct timespec modified;
+    FileVersion version;
     bool regular;
 };
 
 Identity identity_of(const struct stat &info) {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, S_ISREG(info.st_mode)};
+    return {info.st_dev, info.st_ino, version_from(info), S_ISREG(info.st_mode)};
 }
 
 // How many bytes two files are compared by at a time.
@@ -32,12 +42,12 @@ constexpr std::size_t kCompareChunk = 4096;
 
 // Whether two open files of `length` bytes hold the same bytes: unknown when either cannot be
 // read whole, as one opened for writing only cannot.
-Sameness same_bytes(InputFile first, InputFile second, off_t length) {
+Sameness same_bytes(InputFile first, InputFile second, FileOffset length) {
     unsigned char first_bytes[kCompareChunk];
     unsigned char second_bytes[kCompareChunk];
-    for (off_t at = 0; at < length;) {
-        const off_t left = length - at;
-        const std::size_t count = left < static_cast<off_t>(kCompareChunk)
+    for (FileOffset at = 0; at < length;) {
+        const FileOffset left = length - at;
+        const std::size_t count = left < static_cast<FileOffset>(kCompareChunk)
                                       ? static_cast<std::size_t>(left)
                                       : kCompareChunk;
         if (read_at(first, at, first_bytes, count) != count ||
@@ -47,7 +57,7 @@ Sameness same_bytes(InputFile first, InputFile second, off_t length) {
         if (std::memcmp(first_bytes, second_bytes, count) != 0) {
             return Sameness::different;
         }
-        at += static_cast<off_t>(count);
+        at += static_cast<FileOffset>(count);
     }
     return Sameness::same;
 }
@@ -55,22 +65,21 @@ Sameness same_bytes(InputFile first, InputFile second, off_t length) {
 // Whether the open files `first` and `second`, of identities `known` and `found`, are one.
 // One device and inode is one file, and another inode on that device another file. A second
 // mount of a folder (bindfs, overlayfs, NFS or SMB of a local folder) shows a file on another
-// device, with its own inode number or the same one, so across devices only a length or a
-// time that differs tells two files apart; failing that, their bytes do, and files that agree
-// in every byte, or cannot be read to tell, are taken as one. A descriptor of -1 is one that
-// cannot be read.
+// device, with its own inode number or the same one, so across devices only a version (a
+// length or a time) that differs tells two files apart; failing that, their bytes do, and files
+// that agree in every byte, or cannot be read to tell, are taken as one. A descriptor of -1 is
+// one that cannot be read.
 Sameness compare(const Identity &known, int first, const Identity &found, int second) {
     if (known.device == found.device) {
         return known.inode == found.inode ? Sameness::same : Sameness::different;
     }
-    if (known.length != found.length || known.modified.tv_sec != found.modified.tv_sec ||
-        known.modified.tv_nsec != found.modified.tv_nsec) {
+    if (!same_version(known.version, found.version)) {
         return Sameness::different;
     }
     if (first < 0 || second < 0 || !known.regular || !found.regular) {
         return Sameness::unknown;
     }
-    return same_bytes({first}, {second}, known.length);
+    return same_bytes({first}, {second}, known.version.length);
 }
 
 // A name that does not exist, or leads through something that is no directory, is no file,
@@ -113,6 +122,15 @@ Sameness compare_open(int first, int second) {
         return Sameness::unknown;
     }
     return compare(identity_of(first_info), first, identity_of(second_info), second);
+}
+
+FileVersion version_of(InputFile file) {
+    struct stat info {};
+    return fstat(file.handle, &info) == 0 ? version_from(info) : FileVersion{false, 0, 0, 0};
+}
+
+bool unchanged_since(InputFile file, const FileVersion &before) {
+    return same_version(before, version_of(file));
 }
 
 Sameness same_file(InputFile opened, const PathChar * /*path*/, const char *name) {

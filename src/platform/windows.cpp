@@ -256,24 +256,6 @@ FileOffset file_length(InputFile file) {
     return end.QuadPart;
 }
 
-FileVersion version_of(InputFile file) {
-    HANDLE handle = handle_of(file.handle);
-    FILE_BASIC_INFO times{};
-    FILE_STANDARD_INFO sizes{};
-    if (handle == INVALID_HANDLE_VALUE ||
-        GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) == 0 ||
-        GetFileInformationByHandleEx(handle, FileStandardInfo, &sizes, sizeof sizes) == 0) {
-        return {false, 0, 0};
-    }
-    return {true, times.LastWriteTime.QuadPart, sizes.EndOfFile.QuadPart};
-}
-
-bool unchanged_since(InputFile file, const FileVersion &before) {
-    const FileVersion now = version_of(file);
-    return before.known && now.known && now.written == before.written &&
-           now.length == before.length;
-}
-
 // The hold's handles are never closed: the system closes them, and lets go of the locks, when
 // the process ends. Where both names are one file, the second lock meets the first; where a
 // file system's locks do not show that, the handles' identities do.

@@ -1,6 +1,8 @@
 // The identities of files on Windows: a file's identity is its volume serial number and file
-// ID, asked of the open handle, with its length, time and bytes where one file ID shows on two
-// volumes or on one of no known serial, as wine shows a host file. A path's drive letter, its
+// ID, asked of the open handle, with its version (its length and last-write time) and bytes
+// where one file ID shows on two volumes or on one of no known serial, as wine shows a host
+// file. The version alone tells whether an open file has been written to since it was last
+// looked at. A path's drive letter, its
 // extension or the link it passes through say nothing about which file it names.
 #include "windows_files.hpp"
 
@@ -109,24 +111,32 @@ Sameness same_bytes_of(HANDLE first, HANDLE second, std::uint64_t length) {
     return sameness;
 }
 
-std::uint64_t length_of(const BY_HANDLE_FILE_INFORMATION &info) {
-    return qword_of(info.nFileSizeHigh, info.nFileSizeLow);
+FileVersion version_from(const BY_HANDLE_FILE_INFORMATION &info) {
+    const FILETIME &written = info.ftLastWriteTime;
+    return {true, qword_of(written.dwHighDateTime, written.dwLowDateTime),
+            qword_of(info.nFileSizeHigh, info.nFileSizeLow)};
+}
+
+bool same_version(const FileVersion &first, const FileVersion &second) {
+    return first.known && second.known && first.written == second.written &&
+           first.length == second.length;
 }
 
 // Whether two open files that have one file ID, but not on one known volume, are one file: a
-// length or a last-write time that differs makes two, and failing that their bytes decide.
-// Files that agree in every byte, or cannot be looked at or read to tell, are taken as one.
+// version (a length or a last-write time) that differs makes two, and failing that their bytes
+// decide. Files that agree in every byte, or cannot be looked at or read to tell, are taken as
+// one.
 Sameness same_contents(HANDLE first, HANDLE second) {
     BY_HANDLE_FILE_INFORMATION first_info{};
     BY_HANDLE_FILE_INFORMATION second_info{};
     if (!disk_file_info(first, first_info) || !disk_file_info(second, second_info)) {
         return Sameness::unknown;
     }
-    if (length_of(first_info) != length_of(second_info) ||
-        CompareFileTime(&first_info.ftLastWriteTime, &second_info.ftLastWriteTime) != 0) {
+    const FileVersion first_version = version_from(first_info);
+    if (!same_version(first_version, version_from(second_info))) {
         return Sameness::different;
     }
-    return same_bytes_of(first, second, length_of(first_info));
+    return same_bytes_of(first, second, first_version.length);
 }
 
 // Whether the open files `first` and `second`, of identities `known` and `found`, are one. Two
@@ -179,6 +189,25 @@ Sameness compare_with_name(const FileIdentity &known, HANDLE file, const char *n
 bool disk_file_info(HANDLE file, BY_HANDLE_FILE_INFORMATION &info) {
     return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) != 0 &&
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Asked of FileBasicInfo and FileStandardInfo rather than GetFileInformationByHandle, which
+// under wine reads the first bytes of the file each time: the bitmap is read by its copy alone.
+FileVersion version_of(InputFile file) {
+    HANDLE handle = handle_of(file.handle);
+    FILE_BASIC_INFO times{};
+    FILE_STANDARD_INFO sizes{};
+    if (handle == INVALID_HANDLE_VALUE ||
+        GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) == 0 ||
+        GetFileInformationByHandleEx(handle, FileStandardInfo, &sizes, sizeof sizes) == 0) {
+        return {false, 0, 0};
+    }
+    return {true, static_cast<std::uint64_t>(times.LastWriteTime.QuadPart),
+            static_cast<std::uint64_t>(sizes.EndOfFile.QuadPart)};
+}
+
+bool unchanged_since(InputFile file, const FileVersion &before) {
+    return same_version(before, version_of(file));
 }
 
 Sameness compare_open(HANDLE first, HANDLE second) {

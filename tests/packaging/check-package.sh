@@ -208,7 +208,7 @@ if [ "$runner" = wine ]; then
     while read -r dll calls; do
         for call in $calls; do echo "$dll $call"; done
     done <<'EOF' | LC_ALL=C sort >"$work/known.txt"
-KERNEL32.dll CloseHandle CompareFileTime CreateFileA CreateFileW DeleteCriticalSection
+KERNEL32.dll CloseHandle CreateFileA CreateFileW DeleteCriticalSection
 KERNEL32.dll EnterCriticalSection GetCommandLineW GetFileAttributesA GetFileInformationByHandle
 KERNEL32.dll GetFileInformationByHandleEx GetFileType GetLastError GetStartupInfoA GetStdHandle
 KERNEL32.dll InitializeCriticalSection LeaveCriticalSection LockFileEx ReOpenFile ReadFile
