@@ -169,10 +169,13 @@ void write_in_place(const fs::path &path, const std::string &bytes) {
     close(descriptor);
 }
 
-// The tallest sprite, 16383 rows of `pixels`: its copy takes two blocks, the rows at the top of
-// the image in the first, the rest with the header in the second.
+// The rows of the tallest sprite.
+constexpr int kTallestRows = 16383;
+
+// The tallest sprite, kTallestRows rows of `pixels`: its copy takes two blocks, the rows at the top
+// of the image in the first, the rest with the header in the second.
 std::string tallest_sprite_of(std::uint8_t pixels) {
-    return sprite_bitmap(std::vector<StoredRow>(16383, StoredRow{pixels}));
+    return sprite_bitmap(std::vector<StoredRow>(kTallestRows, StoredRow{pixels}));
 }
 
 // The bitmap is rewritten in place, to the same length and another height, while the run is
@@ -208,6 +211,18 @@ std::vector<std::string> held_after_the_first_block(const std::vector<std::strin
                                      : slowed_at("pread64", 3, "in.bmp", command, Threads::all);
 }
 
+// Starts a run on the folder's in.bmp and returns once it is held after the first block of its
+// copy: its scratch file is created just before the copy's first read.
+std::future<ProcessResult> run_held_in_its_copy(const ScratchDirectory &folder) {
+    auto run = std::async(std::launch::async, [&folder] {
+        return run_process(folder.path, held_after_the_first_block(command_for("in.bmp")),
+                           named_child(folder.path.filename().string() + "-run"));
+    });
+    wait_for_file(folder.path / "sprite.tmp");
+    std::this_thread::sleep_for(std::chrono::microseconds(kDelayMicroseconds / 4));
+    return run;
+}
+
 // The bitmap is written to in place, to the same length and header, while the run is held
 // after the first block of its copy: the copy holds rows of both files, and the run lists
 // neither.
@@ -217,18 +232,12 @@ TEST(BitmapRewrittenDuringARun, IsRefusedWhenWrittenBetweenTheBlocksOfItsCopy) {
     }
     const ScratchDirectory folder;
     write_file(folder.path / "in.bmp", tallest_sprite_of(0x00));
-    auto run = std::async(std::launch::async, [&folder] {
-        return run_process(folder.path, held_after_the_first_block(command_for("in.bmp")),
-                           named_child(folder.path.filename().string() + "-run"));
-    });
-    // The scratch file is created just before the copy's first read.
-    wait_for_file(folder.path / "sprite.tmp");
-    std::this_thread::sleep_for(std::chrono::microseconds(kDelayMicroseconds / 4));
+    auto run = run_held_in_its_copy(folder);
     write_in_place(folder.path / "in.bmp", tallest_sprite_of(0xFF));
     const ProcessResult result = run.get();
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, console_text(kBanner + std::string(kScratchFailure)));
-    // Not compared with "": a listing of the mixed copy runs to 16383 lines.
+    // Not compared with "": a listing of the mixed copy runs to kTallestRows lines.
     EXPECT_TRUE(read_file(folder.path / "sprite.txt").empty()) << "the mixed copy was listed";
 }
 
@@ -242,12 +251,7 @@ TEST(BitmapRewrittenDuringARun, IsListedWhenSavedByRenameDuringItsCopy) {
     const ScratchDirectory folder;
     write_file(folder.path / "in.bmp", tallest_sprite_of(0x00));
     write_file(folder.path / "new.bmp", tallest_sprite_of(0xFF));
-    auto run = std::async(std::launch::async, [&folder] {
-        return run_process(folder.path, held_after_the_first_block(command_for("in.bmp")),
-                           named_child(folder.path.filename().string() + "-run"));
-    });
-    wait_for_file(folder.path / "sprite.tmp");
-    std::this_thread::sleep_for(std::chrono::microseconds(kDelayMicroseconds / 4));
+    auto run = run_held_in_its_copy(folder);
     fs::create_hard_link(folder.path / "in.bmp", folder.path / "kept.bmp");
     fs::permissions(folder.path / "kept.bmp", fs::perms::owner_read | fs::perms::owner_write);
     fs::rename(folder.path / "new.bmp", folder.path / "in.bmp");
@@ -255,7 +259,7 @@ TEST(BitmapRewrittenDuringARun, IsListedWhenSavedByRenameDuringItsCopy) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, console_text(kBanner + std::string(kSuccess)));
     std::string listing;
-    for (int row = 0; row < 16383; ++row) {
+    for (int row = 0; row < kTallestRows; ++row) {
         listing += "\t.db %11111111\r\n";
     }
     EXPECT_TRUE(read_file(folder.path / "sprite.txt") == listing) << "not the old sprite's listing";
