@@ -24,7 +24,7 @@ namespace bitloom::test::e2e {
 namespace {
 
 // Where a row runs, and why not elsewhere.
-const Where kEverywhereAndInDosBoxX{kLinux | kWindows | kDos | kDosBoxX, ""};
+const Where kEverywhereAndInDosBoxX{kLinux | kWindows | kDos | kDosBoxX | kWeb, ""};
 const Where kNoHostDevicesOnDos{kLinux | kWindows,
                                 "/dev/full is a host device; the DOS rows fill a FAT image"};
 // On DOS the room is counted before either file is written, so that no file runs out of it
@@ -1442,7 +1442,7 @@ const Case kCases[] = {
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
-        .runs_on(Where{kLinux | kWindows, "DOS names are 8.3 names in one code page"}),
+        .runs_on(Where{kLinux | kWindows | kWeb, "DOS names are 8.3 names in one code page"}),
     // One byte after the rows would pair each pixel byte with the wrong neighbour in the
     // scratch copy; it once gave a listing of padding bytes, and is refused.
     row("OddLength")

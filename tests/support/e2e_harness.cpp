@@ -30,7 +30,7 @@ const std::string kPriorScratch(kLongestScratch + 1, 's');
 struct Target {
     std::vector<std::string> command{BITLOOM_EXECUTABLE};
     System system = kLinux;
-    bool console_crlf() const { return system != kLinux; }
+    bool console_crlf() const { return system != kLinux && system != kWeb; }
     bool dos_names() const { return (system & (kDos | kDosBoxX)) != 0; }
 };
 
@@ -327,6 +327,15 @@ void quiet_emulator() {
     setenv("LC_ALL", "C.UTF-8", 0);
 }
 
+// Whether the page can hold what the row's setup makes: the page's folder holds the files a
+// user picks and those the run writes, and nothing else. A link, a FIFO, a device, another
+// user, a file-size limit, a standard input or a console that is a file are not in it.
+bool page_can_hold(const Setup &setup) {
+    return setup.prepare == nullptr && setup.console_file.empty() && !setup.run_unprivileged &&
+           setup.size_limit == 0 && setup.input == StandardInput::null_device &&
+           setup.wrapper.empty() && setup.letter.empty() && setup.dos_variables.empty();
+}
+
 } // namespace
 
 Expected bytes(std::string text) {
@@ -508,6 +517,9 @@ void run_case(const Case &row) {
     if ((row.where.systems & target().system) == 0) {
         GTEST_SKIP() << row.where.reason;
     }
+    if (target().system == kWeb && !page_can_hold(*row.setup)) {
+        GTEST_SKIP() << "the page's folder holds files alone, with no link, device or console";
+    }
     const ScratchDirectory folder;
     prepare(folder.path, row);
     const std::set<std::string> names_before = names_in(folder.path);
@@ -548,6 +560,8 @@ bool read_options(int argc, char **argv) {
             target().system = kFreeDos;
         } else if (option == "--dosboxx") {
             target().system = kDosBoxX;
+        } else if (option == "--web") {
+            target().system = kWeb;
         } else {
             (void)std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return false;

@@ -29,7 +29,14 @@ inline constexpr char kPriorListing[] = "\t.db %10101010\r\nan older listing\r\n
 inline constexpr char kFolder[] = "<folder>";
 
 // The systems a row can run on.
-enum System : unsigned { kLinux = 1, kWindows = 2, kDosBox = 4, kFreeDos = 8, kDosBoxX = 16 };
+enum System : unsigned {
+    kLinux = 1,
+    kWindows = 2,
+    kDosBox = 4,
+    kFreeDos = 8,
+    kDosBoxX = 16,
+    kWeb = 32,
+};
 inline constexpr unsigned kDos = kDosBox | kFreeDos;
 
 // Where a row runs, as a set of systems, and why not elsewhere.
@@ -139,7 +146,7 @@ struct Case {
     std::string console; // everything after the banner
     Expected listing_file{Expected::absent, ""};
     Expected scratch_file{Expected::absent, ""};
-    Where where{kLinux | kWindows | kDos, ""};
+    Where where{kLinux | kWindows | kDos | kWeb, ""};
     DosDrive dos = DosDrive::folder;
     int exit_code = -1;
     bool banner = true;
@@ -166,6 +173,9 @@ void run_case(const Case &row);
 //                      to case; --emulator names the runner, tests/dos/dosbox-run.sh
 //   --freedos          the same on FreeDOS, whose runner is tests/dos/freedos-run.sh
 //   --dosboxx          the same in DOSBox-X, whose runner is tests/dos/dosboxx-run.js
+//   --web              the program is the web build, run by tests/web/web-run.js in a
+//                      folder in memory as the page runs it: only the rows whose folder the
+//                      page can hold run, those that need nothing but files and their bytes
 bool read_options(int argc, char **argv);
 
 // The system the program runs on, and the command that runs it.
