@@ -78,6 +78,17 @@ if(BITLOOM_DOS)
   if(BITLOOM_SOURCES_ZIP)
     install(FILES ${BITLOOM_SOURCES_ZIP} DESTINATION SOURCE/BITLOOM RENAME SOURCES.ZIP)
   endif()
+elseif(EMSCRIPTEN)
+  # The page as cmake/web.cmake assembles it, a short README and the licence, with CR LF line
+  # ends, which every system's text editor shows.
+  include(cmake/manuals.cmake)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/web/README.txt.in)
+  configure_file(packaging/web/README.txt.in ${PROJECT_BINARY_DIR}/web/README.txt.lf @ONLY)
+  bitloom_crlf_copy(${PROJECT_BINARY_DIR}/web/README.txt.lf ${PROJECT_BINARY_DIR}/web/README.txt)
+  bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/web/LICENSE.txt)
+  install(DIRECTORY ${BITLOOM_PAGE_FOLDER}/ DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/web/README.txt ${PROJECT_BINARY_DIR}/web/LICENSE.txt
+          DESTINATION .)
 elseif(WIN32)
   # A Windows user gets the program beside the sample and text files with CR LF line ends,
   # which Notepad and `type` show line by line: a manual for Windows users made like the DOS
@@ -174,6 +185,9 @@ if(BITLOOM_DOS)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME dos)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+elseif(EMSCRIPTEN)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME web)
 elseif(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-x86_64)

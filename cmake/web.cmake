@@ -22,25 +22,52 @@ target_link_options(bitloom_checked PRIVATE ${bitloom_web_options} -sSTACK_OVERF
   -sASSERTIONS=1)
 set_target_properties(bitloom_checked PROPERTIES SUFFIX .js)
 
+# What each message means, in the words of the README's table of messages, for the page to
+# show beside a message: a script that sets kMessageMeanings, a Map from a message's first
+# line to its "When" column.
+include(cmake/manuals.cmake)
+function(bitloom_message_meanings output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+  bitloom_table_rows(rows ${PROJECT_SOURCE_DIR}/README.md "| Message | Blank line before | When |")
+  set(entries "")
+  foreach(table_row IN LISTS rows)
+    # Message<cell>blank line before<cell>when, none of them holding a semicolon of its own.
+    string(REPLACE "<semicolon>" "," table_row "${table_row}")
+    string(REPLACE "\"" "\\\"" table_row "${table_row}")
+    string(REPLACE "<cell>" ";" cells "${table_row}")
+    list(GET cells 0 message)
+    list(GET cells 2 meaning)
+    # A message of two lines is shown by its first.
+    string(REGEX REPLACE " / .*$" "" message "${message}")
+    string(APPEND entries "  [\"${message}\", \"${meaning}\"],\n")
+  endforeach()
+  file(WRITE ${output} "// Made by the build from the README's table of messages.
+\"use strict\";
+const kMessageMeanings = new Map([
+${entries}]);
+")
+endfunction()
+bitloom_message_meanings(${PROJECT_BINARY_DIR}/web/messages.js)
+
 # The page as it is shipped, ready to open from page/index.html: its own files from web/, the
-# module, and the meaning of each message, taken from the README's table of messages so that
-# the page and the README say the same.
+# module and the meanings of the messages.
 set(BITLOOM_PAGE_FOLDER ${PROJECT_BINARY_DIR}/page)
 set(bitloom_page_sources index.html page.css page.js run-bitloom.js)
-set(bitloom_page_files)
+set(bitloom_page_inputs)
 foreach(source IN LISTS bitloom_page_sources)
-  add_custom_command(OUTPUT ${BITLOOM_PAGE_FOLDER}/${source}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${source}
-            ${BITLOOM_PAGE_FOLDER}/${source}
-    DEPENDS ${PROJECT_SOURCE_DIR}/web/${source})
-  list(APPEND bitloom_page_files ${BITLOOM_PAGE_FOLDER}/${source})
+  list(APPEND bitloom_page_inputs ${PROJECT_SOURCE_DIR}/web/${source})
+endforeach()
+list(APPEND bitloom_page_inputs ${PROJECT_BINARY_DIR}/web/messages.js)
+set(bitloom_page_files)
+foreach(input IN LISTS bitloom_page_inputs)
+  get_filename_component(name ${input} NAME)
+  add_custom_command(OUTPUT ${BITLOOM_PAGE_FOLDER}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${input} ${BITLOOM_PAGE_FOLDER}/${name}
+    DEPENDS ${input})
+  list(APPEND bitloom_page_files ${BITLOOM_PAGE_FOLDER}/${name})
 endforeach()
 add_custom_command(OUTPUT ${BITLOOM_PAGE_FOLDER}/bitloom.js
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:bitloom> ${BITLOOM_PAGE_FOLDER}/bitloom.js
   DEPENDS bitloom)
-add_custom_command(OUTPUT ${BITLOOM_PAGE_FOLDER}/messages.js
-  COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
-          -DOUTPUT=${BITLOOM_PAGE_FOLDER}/messages.js -P ${PROJECT_SOURCE_DIR}/cmake/web-messages.cmake
-  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/web-messages.cmake)
-list(APPEND bitloom_page_files ${BITLOOM_PAGE_FOLDER}/bitloom.js ${BITLOOM_PAGE_FOLDER}/messages.js)
+list(APPEND bitloom_page_files ${BITLOOM_PAGE_FOLDER}/bitloom.js)
 add_custom_target(bitloom_page ALL DEPENDS ${bitloom_page_files})
