@@ -77,15 +77,15 @@ async function runBitloom(createBitloom, files, args, options) {
   const consoleBytes = byteSink();
   const errorBytes = byteSink();
   let exitCode = null;
-  const module = await createBitloom(
+  const instance = await createBitloom(
     Object.assign({}, options, {
       noInitialRun: true,
       print() {},
       printErr() {},
       preRun: [
-        (instance) => {
-          instance.FS.init(null, consoleBytes.put, errorBytes.put);
-          placeFiles(instance.FS, files);
+        (starting) => {
+          starting.FS.init(null, consoleBytes.put, errorBytes.put);
+          placeFiles(starting.FS, files);
         },
       ],
       onExit(code) {
@@ -93,12 +93,12 @@ async function runBitloom(createBitloom, files, args, options) {
       },
     }),
   );
-  const returned = module.callMain(args);
+  const returned = instance.callMain(args);
   return {
     console: consoleBytes.bytes(),
     errors: errorBytes.bytes(),
     exitCode: exitCode === null ? returned : exitCode,
-    files: filesIn(module.FS, kFolder, "", new Map()),
+    files: filesIn(instance.FS, kFolder, "", new Map()),
   };
 }
 
