@@ -755,6 +755,14 @@ const Case kCases[] = {
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed),
+    // A date past a 32-bit time_t is a date like any other: a 32-bit Linux program built
+    // without 64-bit times cannot fstat these files.
+    row("FilesDatedAfter2038")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kFilesDatedAfter2038)
+        .succeeds()
+        .listing(bytes(kThirtyTwoRowsListing))
+        .scratch(kReversed),
     row("ListingDiffersAtByte0")
         .input(raw(kThirtyTwoRowsBitmap))
         .set_up(kListingDiffersAtByte0)

@@ -129,6 +129,15 @@ void stamp(const fs::path &path, std::time_t when) {
     }
 }
 
+// 2040-01-01 00:00 UTC, past 2038-01-19, the last day a 32-bit time_t holds.
+constexpr std::time_t k2040 = 2208988800;
+
+void date_files_after_2038(const fs::path &folder, const Case &row) {
+    stamp(folder / row.file.name, k2040);
+    stamp(folder / "sprite.txt", k2040);
+    stamp(folder / "sprite.tmp", k2040);
+}
+
 // How a copy of the input differs from it: stamped `later` seconds after it, and with the byte
 // at `changed` (kNoByte: none) changed.
 struct ListingCopy {
@@ -353,6 +362,7 @@ const Setup kScratchSystemOnTheHost = Setup().prepared_by(make_scratch_a_system_
 const Setup kListingModeReadOnly = Setup().prepared_by(make_listing_read_only);
 const Setup kConsoleIsNullAndListingLinksToIt =
     Setup().prepared_by(link_listing_to_null).console_into("/dev/null");
+const Setup kFilesDatedAfter2038 = Setup().prepared_by(date_files_after_2038);
 
 const Setup kInputReadInterrupted =
     Setup().runs_under(under_strace(kInputName, "inject=read:error=EINTR:when=2"));

@@ -132,6 +132,9 @@ extern const Setup kScratchSystemOnTheHost;
 extern const Setup kListingModeReadOnly;
 // The console is /dev/null, and sprite.txt a symbolic link to it.
 extern const Setup kConsoleIsNullAndListingLinksToIt;
+// The bitmap and the listing and scratch file of an earlier run all dated 2040-01-01, past
+// the last second a 32-bit time_t holds.
+extern const Setup kFilesDatedAfter2038;
 
 // DOS only: sprite.txt has the system attribute, or the hidden one in a folder without
 // sprite.tmp; sprite.tmp the read-only, hidden or system one.
