@@ -63,12 +63,18 @@ if [ -z "$runner" ]; then
     # What file(1) says of a program for each processor (a pattern), with the oldest Linux
     # kernel glibc supports there, and the oldest processor of the kind that the README says it
     # runs on, as qemu-user emulates it: any x86-64 (qemu64, the first x86-64 instruction set),
-    # ARMv8-A as in a Raspberry Pi 3 (Cortex-A53), ARMv7-A as in a Raspberry Pi 2 (Cortex-A7).
+    # ARMv8-A as in a Raspberry Pi 3 (Cortex-A53), ARMv7-A as in a Raspberry Pi 2 (Cortex-A7),
+    # RV64GC as in a SiFive U54, and for i686 a Pentium II, qemu's oldest with the Pentium
+    # Pro's instructions, which has MMX besides: the program must use none (no_mmx).
     case "$processor" in
         x86_64) machine='ELF 64-bit LSB *, x86-64, *' kernel=3.2.0 run_with='qemu-x86_64 -cpu qemu64' ;;
         aarch64) machine='ELF 64-bit LSB *, ARM aarch64, *' kernel=3.7.0
                  run_with='qemu-aarch64 -cpu cortex-a53' ;;
         armhf) machine='ELF 32-bit LSB *, ARM, EABI5 *' kernel=3.2.0 run_with='qemu-arm -cpu cortex-a7' ;;
+        i686) machine='ELF 32-bit LSB *, Intel 80386, *' kernel=3.2.0
+              run_with='qemu-i386 -cpu pentium2' ;;
+        riscv64) machine='ELF 64-bit LSB *, UCB RISC-V, *' kernel=4.15.0
+                 run_with='qemu-riscv64 -cpu sifive-u54' ;;
         s390x) machine='ELF 64-bit MSB *, IBM S/390, *' kernel=3.2.0 run_with=qemu-s390x ;;
         *) echo "check-package: $build is not a static Linux build" >&2; exit 1 ;;
     esac
@@ -106,6 +112,14 @@ static_for_processor() {
     [[ $description == *", statically linked,"* ]] || fail "$1 is not static: $description"
     [[ $description == *", for GNU/Linux $kernel,"* ]] ||
         fail "$1 does not start on Linux $kernel: $description"
+}
+
+# A Pentium Pro has no MMX: an i686 program must hold no MMX instruction (each but emms names
+# an MMX register).
+no_mmx() {
+    [ "$processor" = i686 ] || return 0
+    ! objdump -d "$1" | grep -qE '%mm[0-7]|\semms\b' ||
+        fail "$1 uses MMX, which a Pentium Pro lacks"
 }
 
 # Runs the program in a fresh folder on the sample it is packed with, as each manual tells
@@ -284,7 +298,7 @@ elif [ -z "${text_files:-}" ]; then
             grep -q "\b$tool\b" "$source/README.md" || fail "the man page points to $tool(1), which the README never names"
         done
 fi
-[ -n "$runner" ] || static_for_processor "$work/prefix/$exe"
+[ -n "$runner" ] || { static_for_processor "$work/prefix/$exe" && no_mmx "$work/prefix/$exe"; }
 converts_sample "$work/prefix/$exe" "$work/prefix/$sample"
 # Reports go to the address the program's banner shows, and every package's documents say so.
 address=$(grep -o '[^ ]*@[^ ]*' "$work/console.txt" | tr -d '\r' | head -n 1)
@@ -315,7 +329,7 @@ top=$work/unpacked
 [ "$runner" = dos ] || top=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)
 [ "$(files_under "$top")" = "$expected_files" ] ||
     fail "$(basename "$archive") holds: $(files_under "$top")"
-[ -n "$runner" ] || static_for_processor "$top/$exe"
+[ -n "$runner" ] || { static_for_processor "$top/$exe" && no_mmx "$top/$exe"; }
 converts_sample "$top/$exe" "$top/$sample"
 if [ -z "$runner" ]; then
     # One top folder, its own entry first, as tar -C --strip-components=1 wants.
