@@ -52,7 +52,8 @@ bitloom_message_meanings(${PROJECT_BINARY_DIR}/web/messages.js)
 # The page as it is shipped, ready to open from page/index.html: its own files from web/, the
 # module and the meanings of the messages.
 set(BITLOOM_PAGE_FOLDER ${PROJECT_BINARY_DIR}/page)
-set(bitloom_page_sources index.html page.css page.js run-bitloom.js)
+set(bitloom_page_sources index.html page.css page.js run-bitloom.js listing.js picture.js sprites-inc.js
+  report.js)
 set(bitloom_page_inputs)
 foreach(source IN LISTS bitloom_page_sources)
   list(APPEND bitloom_page_inputs ${PROJECT_SOURCE_DIR}/web/${source})

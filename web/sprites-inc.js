@@ -1,0 +1,14 @@
+// SPRITES.INC, made as the README's batch files make it: for each sprite that converted, in
+// the order the files were picked, a line "; NAME" with the name the file was picked by, then
+// its listing as it is, every line ending in CR LF.
+"use strict";
+
+// SPRITES.INC of these sprites, each { name, listing: Uint8Array }, as a file to offer.
+function spritesInc(sprites) {
+  const encoder = new TextEncoder();
+  const parts = [];
+  for (const sprite of sprites) {
+    parts.push(encoder.encode(`; ${sprite.name}\r\n`), sprite.listing);
+  }
+  return new Blob(parts, { type: "text/plain" });
+}
