@@ -2,8 +2,10 @@
 # Makes a release: every file of it, and nothing else, in the folder OUT.
 #   bitloom-VERSION.tar.gz                the source archive of the commit
 #   bitloom-VERSION-linux-x86_64.tar.gz   the Linux program, static, with its man page and
-#   bitloom-VERSION-linux-aarch64.tar.gz  documents, for each processor
+#   bitloom-VERSION-linux-i686.tar.gz     documents, for each processor
+#   bitloom-VERSION-linux-aarch64.tar.gz
 #   bitloom-VERSION-linux-armhf.tar.gz
+#   bitloom-VERSION-linux-riscv64.tar.gz
 #   bitloom_VERSION-1_amd64.deb           the same as a Debian package for each architecture,
 #   bitloom_VERSION-1_arm64.deb           its program linked to Debian's C library
 #   bitloom_VERSION-1_armhf.deb
@@ -20,9 +22,9 @@
 # files to the byte, run by any user: cpack records the owner of every entry as it finds it
 # on disk, so a user other than root packs under fakeroot, and every entry is owned by root.
 # Needs git (for the first), cmake, g++, Debian's cross compilers g++-aarch64-linux-gnu,
-# g++-arm-linux-gnueabihf and g++-i686-linux-gnu, the MinGW-w64 compiler and its windres,
-# gzip, python3, dpkg-dev (dpkg-shlibdeps, for the Debian packages' dependencies) and, for a
-# user other than root, fakeroot.
+# g++-arm-linux-gnueabihf, g++-i686-linux-gnu and g++-riscv64-linux-gnu, the MinGW-w64
+# compiler and its windres, gzip, python3, dpkg-dev (dpkg-shlibdeps, for the Debian packages'
+# dependencies) and, for a user other than root, fakeroot.
 #
 # It prints nothing when it succeeds. When it fails, it prints the output of the step that
 # failed and removes what it had put into OUT, and OUT itself when it made it.
@@ -41,7 +43,7 @@ fi
 
 missing=()
 tools=(cmake g++ aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ i686-linux-gnu-g++
-    x86_64-w64-mingw32-windres gzip python3 dpkg-shlibdeps)
+    riscv64-linux-gnu-g++ x86_64-w64-mingw32-windres gzip python3 dpkg-shlibdeps)
 [ -n "$source_archive" ] || tools+=(git)
 [ "$(id -u)" -eq 0 ] || tools+=(fakeroot)
 for tool in "${tools[@]}"; do
@@ -95,16 +97,26 @@ tree=$work/tree/bitloom-$version
 [ -f "$tree/CMakeLists.txt" ] || fail "$name holds no bitloom-$version/"
 cp "$source_archive" "$out/$name"
 
-# Each Linux program twice: static for the archive, dynamic for the Debian package.
+# Each Linux program static for its archive, and on the processors with a Debian package
+# dynamic for that too.
+archive_processors=(x86_64 i686 aarch64 armhf riscv64)
+deb_processors=(x86_64 aarch64 armhf)
 linux_builds=()
-for processor in x86_64 aarch64 armhf; do
-    toolchain=()
+# Configures the Linux build in FOLDER for PROCESSOR, with its toolchain file (none for
+# x86-64) and the options that follow. Usage: configure_linux FOLDER PROCESSOR [OPTION...]
+configure_linux() {
+    local folder=$1 processor=$2 toolchain=()
+    shift 2
     [ "$processor" = x86_64 ] ||
         toolchain=(-DCMAKE_TOOLCHAIN_FILE="$tree/cmake/linux-$processor.cmake")
-    quietly cmake -S "$tree" -B "$work/build-linux-$processor" -DBITLOOM_TESTS=OFF \
-        -DBITLOOM_STATIC=ON "${toolchain[@]}"
-    quietly cmake -S "$tree" -B "$work/build-deb-$processor" -DBITLOOM_TESTS=OFF "${toolchain[@]}"
-    linux_builds+=("build-linux-$processor" "build-deb-$processor")
+    quietly cmake -S "$tree" -B "$work/$folder" -DBITLOOM_TESTS=OFF "${toolchain[@]}" "$@"
+    linux_builds+=("$folder")
+}
+for processor in "${archive_processors[@]}"; do
+    configure_linux "build-linux-$processor" "$processor" -DBITLOOM_STATIC=ON
+done
+for processor in "${deb_processors[@]}"; do
+    configure_linux "build-deb-$processor" "$processor"
 done
 quietly cmake -S "$tree" -B "$work/build-windows" -DBITLOOM_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake"
@@ -118,7 +130,7 @@ for build in "${linux_builds[@]}" build-windows build-dos; do
     quietly cmake --build "$work/$build" -j2
     (cd "$work/$build" && quietly "${as_root[@]}" cpack)
 done
-for processor in x86_64 aarch64 armhf; do
+for processor in "${archive_processors[@]}"; do
     cp "$work/build-linux-$processor/bitloom-$version-linux-$processor.tar.gz" "$out/"
 done
 for architecture in amd64 arm64 armhf; do

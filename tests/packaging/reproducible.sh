@@ -4,7 +4,7 @@
 # working in an unrelated folder, from the first run's source archive under 077, unpacked
 # and run as a user other than root when this is root, and from that archive again in a time
 # zone far from UTC. Checks that a release prints nothing, that the four folders hold the
-# same ten files, byte for byte, with fixed modes, that SHA256SUMS checks, and that lintian
+# same twelve files, byte for byte, with fixed modes, that SHA256SUMS checks, and that lintian
 # finds nothing in the Debian packages; then that a release that fails half-way leaves no
 # output behind. Usage: reproducible.sh   (needs what release.sh needs, fakeroot, runuser
 # and lintian)
@@ -50,6 +50,8 @@ expected="SHA256SUMS
 bitloom-$version-dos.zip
 bitloom-$version-linux-aarch64.tar.gz
 bitloom-$version-linux-armhf.tar.gz
+bitloom-$version-linux-i686.tar.gz
+bitloom-$version-linux-riscv64.tar.gz
 bitloom-$version-linux-x86_64.tar.gz
 bitloom-$version-windows-x86_64.zip
 bitloom-$version.tar.gz
