@@ -11,6 +11,7 @@
 #   bitloom_VERSION-1_armhf.deb
 #   bitloom-VERSION-windows-x86_64.zip    the Windows program and its text files
 #   bitloom-VERSION-dos.zip               the FreeDOS package, the sources in it
+#   bitloom-VERSION-web.zip               the web page, with its README and licence
 #   SHA256SUMS                            one line for each of them
 #
 # Usage: packaging/release.sh OUT
@@ -23,8 +24,9 @@
 # on disk, so a user other than root packs under fakeroot, and every entry is owned by root.
 # Needs git (for the first), cmake, g++, Debian's cross compilers g++-aarch64-linux-gnu,
 # g++-arm-linux-gnueabihf, g++-i686-linux-gnu and g++-riscv64-linux-gnu, the MinGW-w64
-# compiler and its windres, gzip, python3, dpkg-dev (dpkg-shlibdeps, for the Debian packages'
-# dependencies) and, for a user other than root, fakeroot.
+# compiler and its windres, Debian's emscripten (emcmake), gzip, python3, dpkg-dev
+# (dpkg-shlibdeps, for the Debian packages' dependencies) and, for a user other than root,
+# fakeroot.
 #
 # It prints nothing when it succeeds. When it fails, it prints the output of the step that
 # failed and removes what it had put into OUT, and OUT itself when it made it.
@@ -43,7 +45,7 @@ fi
 
 missing=()
 tools=(cmake g++ aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ i686-linux-gnu-g++
-    riscv64-linux-gnu-g++ x86_64-w64-mingw32-windres gzip python3 dpkg-shlibdeps)
+    riscv64-linux-gnu-g++ x86_64-w64-mingw32-windres emcmake gzip python3 dpkg-shlibdeps)
 [ -n "$source_archive" ] || tools+=(git)
 [ "$(id -u)" -eq 0 ] || tools+=(fakeroot)
 for tool in "${tools[@]}"; do
@@ -124,9 +126,13 @@ quietly cmake -S "$tree" -B "$work/build-windows" -DBITLOOM_TESTS=OFF \
 quietly python3 "$tree/packaging/sources-zip.py" "$source_archive" "$work/SOURCES.ZIP"
 quietly cmake -S "$tree" -B "$work/build-dos" -DBITLOOM_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/dos.cmake" -DBITLOOM_SOURCES_ZIP="$work/SOURCES.ZIP"
+# emcc runs on Node.js, and finds the modules Debian installs for it only when told, with a
+# Node.js that is not Debian's.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+quietly emcmake cmake -S "$tree" -B "$work/build-web" -DBITLOOM_TESTS=OFF
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(fakeroot)
-for build in "${linux_builds[@]}" build-windows build-dos; do
+for build in "${linux_builds[@]}" build-windows build-dos build-web; do
     quietly cmake --build "$work/$build" -j2
     (cd "$work/$build" && quietly "${as_root[@]}" cpack)
 done
@@ -137,6 +143,6 @@ for architecture in amd64 arm64 armhf; do
     cp "$work"/build-deb-*/bitloom_"$version"-*_"$architecture".deb "$out/"
 done
 cp "$work/build-windows/bitloom-$version-windows-x86_64.zip" \
-    "$work/build-dos/bitloom-$version-dos.zip" "$out/"
+    "$work/build-dos/bitloom-$version-dos.zip" "$work/build-web/bitloom-$version-web.zip" "$out/"
 (cd "$out" && sha256sum -- * >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
 chmod 644 "$out"/*

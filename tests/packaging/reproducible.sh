@@ -4,7 +4,7 @@
 # working in an unrelated folder, from the first run's source archive under 077, unpacked
 # and run as a user other than root when this is root, and from that archive again in a time
 # zone far from UTC. Checks that a release prints nothing, that the four folders hold the
-# same twelve files, byte for byte, with fixed modes, that SHA256SUMS checks, and that lintian
+# same thirteen files, byte for byte, with fixed modes, that SHA256SUMS checks, and that lintian
 # finds nothing in the Debian packages; then that a release that fails half-way leaves no
 # output behind. Usage: reproducible.sh   (needs what release.sh needs, fakeroot, runuser
 # and lintian)
@@ -53,6 +53,7 @@ bitloom-$version-linux-armhf.tar.gz
 bitloom-$version-linux-i686.tar.gz
 bitloom-$version-linux-riscv64.tar.gz
 bitloom-$version-linux-x86_64.tar.gz
+bitloom-$version-web.zip
 bitloom-$version-windows-x86_64.zip
 bitloom-$version.tar.gz
 bitloom_$version-1_amd64.deb
@@ -68,7 +69,8 @@ done
 modes=$( { for archive_file in "$work"/one/*.tar.gz; do tar -tvzf "$archive_file"; done
            for package in "$work"/one/*.deb; do dpkg-deb -c "$package"; done
            zipinfo "$work/one/bitloom-$version-windows-x86_64.zip" | grep '^[-d]'
-           zipinfo "$work/one/bitloom-$version-dos.zip" | grep '^[-d]'; } | awk '{ print $1 }' |
+           zipinfo "$work/one/bitloom-$version-dos.zip" | grep '^[-d]'
+           zipinfo "$work/one/bitloom-$version-web.zip" | grep '^[-d]'; } | awk '{ print $1 }' |
          sort -u)
 [ -z "$(grep -vx -e 'drwxr-xr-x' -e '-rw-r--r--' -e '-rwxr-xr-x' <<<"$modes")" ] ||
     fail "entries with other modes: $(tr '\n' ' ' <<<"$modes")"
