@@ -53,7 +53,9 @@ async function readyTimes(browser, pageFolder) {
   const times = [];
   for (let load = 0; load < kLoads; load += 1) {
     const { page } = await openPage(browser, pageFolder);
-    times.push(await page.evaluate(() => performance.getEntriesByName("bitloom-ready")[0].startTime));
+    times.push(
+      await page.evaluate(() => performance.getEntriesByName("bitloom-ready")[0].startTime),
+    );
     await page.close();
   }
   return times;
@@ -61,16 +63,20 @@ async function readyTimes(browser, pageFolder) {
 
 // Milliseconds of each conversion of the sample, a fresh instance each, the first one apart.
 function conversionTimes(page, sample, runs) {
-  return page.evaluate(async (bytes, count) => {
-    const file = [{ name: "sprite.bmp", bytes: new Uint8Array(bytes) }];
-    const times = [];
-    for (let run = 0; run <= count; run += 1) {
-      const start = performance.now();
-      await runBitloom(createBitloom, file, ["sprite.bmp"], {});
-      times.push(performance.now() - start);
-    }
-    return times;
-  }, [...sample], runs);
+  return page.evaluate(
+    async (bytes, count) => {
+      const file = [{ name: "sprite.bmp", bytes: new Uint8Array(bytes) }];
+      const times = [];
+      for (let run = 0; run <= count; run += 1) {
+        const start = performance.now();
+        await runBitloom(createBitloom, file, ["sprite.bmp"], {});
+        times.push(performance.now() - start);
+      }
+      return times;
+    },
+    [...sample],
+    runs,
+  );
 }
 
 // Milliseconds from the pick of a file to the page shown with it, and to the next frame
@@ -83,7 +89,8 @@ async function pickTime(page, file, expected) {
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     const painted = performance.now() - picked;
     const link = document.querySelector('section.file a[download="sprite.txt"]');
-    const listing = link === null ? "" : document.querySelector("section.file pre.listing").textContent;
+    const listing =
+      link === null ? "" : document.querySelector("section.file pre.listing").textContent;
     return { shown: shown.duration, painted, right: link !== null && listing === wanted };
   }, expected);
 }
@@ -91,7 +98,9 @@ async function pickTime(page, file, expected) {
 // The times of `count` picks of a bitmap. Two copies are picked by turns, since a pick of
 // the file already picked changes nothing.
 async function picksOf(page, work, stem, bitmap, listing, count, extension = ".bmp") {
-  const copies = [`${stem}${extension}`, `${stem}-again${extension}`].map((name) => path.join(work, name));
+  const copies = [`${stem}${extension}`, `${stem}-again${extension}`].map((name) =>
+    path.join(work, name),
+  );
   copies.forEach((copy) => fs.writeFileSync(copy, bitmap));
   const picks = [];
   for (let pick = 0; pick < count; pick += 1) {
@@ -101,7 +110,10 @@ async function picksOf(page, work, stem, bitmap, listing, count, extension = ".b
 }
 
 function pageSizes(pageFolder) {
-  return fs.readdirSync(pageFolder).sort().map((name) => [name, fs.statSync(path.join(pageFolder, name)).size]);
+  return fs
+    .readdirSync(pageFolder)
+    .sort()
+    .map((name) => [name, fs.statSync(path.join(pageFolder, name)).size]);
 }
 
 function row(figure, measured, goal) {
@@ -110,20 +122,45 @@ function row(figure, measured, goal) {
 
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-const kSampleListing = "\t.db %00111100\n\t.db %01111110\n" + "\t.db %11011011\n".repeat(2) +
-  "\t.db %11111111\n".repeat(3) + "\t.db %10110110\n";
+const kSampleListing =
+  "\t.db %00111100\n\t.db %01111110\n" +
+  "\t.db %11011011\n".repeat(2) +
+  "\t.db %11111111\n".repeat(3) +
+  "\t.db %10110110\n";
 
 // Every figure, measured in one browser.
 async function measure(browser, pageFolder, runs, work) {
   const ready = await readyTimes(browser, pageFolder);
   const { page } = await openPage(browser, pageFolder);
   const conversions = await conversionTimes(page, fs.readFileSync(kSample), runs);
-  const sample = await picksOf(page, work, "sprite", fs.readFileSync(kSample), kSampleListing, kSamplePicks);
-  const tallest = await picksOf(page, work, "tallest", tallestSprite(),
-    "\t.db %11000011\n".repeat(kTallestRows), kTallestPicks);
-  const pictureListing = fs.readFileSync(`${kTallestPicture}.listing`, "latin1").replace(/\r\n/g, "\n");
-  const picture = await picksOf(page, work, "picture", fs.readFileSync(`${kTallestPicture}.png`),
-    pictureListing, kTallestPicks, ".png");
+  const sample = await picksOf(
+    page,
+    work,
+    "sprite",
+    fs.readFileSync(kSample),
+    kSampleListing,
+    kSamplePicks,
+  );
+  const tallest = await picksOf(
+    page,
+    work,
+    "tallest",
+    tallestSprite(),
+    "\t.db %11000011\n".repeat(kTallestRows),
+    kTallestPicks,
+  );
+  const pictureListing = fs
+    .readFileSync(`${kTallestPicture}.listing`, "latin1")
+    .replace(/\r\n/g, "\n");
+  const picture = await picksOf(
+    page,
+    work,
+    "picture",
+    fs.readFileSync(`${kTallestPicture}.png`),
+    pictureListing,
+    kTallestPicks,
+    ".png",
+  );
   await page.close();
   return { ready, conversions, sample, tallest, picture, sizes: pageSizes(pageFolder) };
 }
@@ -133,22 +170,49 @@ function report(figures, runs) {
   const { ready, conversions, sizes } = figures;
   console.log("| figure | measured | goal |");
   console.log("|---|---|---|");
-  row(`page ready from file://, median of ${kLoads} loads (first load)`, `${ms(median(ready))} (${ms(ready[0])})`, "at most 100 ms");
-  row(`one conversion, a fresh instance, median of ${runs} after the first (first)`,
-    `${ms(median(conversions.slice(1)))} (${ms(conversions[0])})`, "at most 5 ms");
-  row(`the sample, pick to converted, drawn and listed, median of ${kSamplePicks}`, shown(figures.sample), "");
-  row(`tallest sprite, 8 x ${kTallestRows}: pick to converted, drawn and listed, median of ${kTallestPicks}`,
-    shown(figures.tallest), "at most 300 ms");
+  row(
+    `page ready from file://, median of ${kLoads} loads (first load)`,
+    `${ms(median(ready))} (${ms(ready[0])})`,
+    "at most 100 ms",
+  );
+  row(
+    `one conversion, a fresh instance, median of ${runs} after the first (first)`,
+    `${ms(median(conversions.slice(1)))} (${ms(conversions[0])})`,
+    "at most 5 ms",
+  );
+  row(
+    `the sample, pick to converted, drawn and listed, median of ${kSamplePicks}`,
+    shown(figures.sample),
+    "",
+  );
+  row(
+    `tallest sprite, 8 x ${kTallestRows}: pick to converted, drawn and listed, median of ${kTallestPicks}`,
+    shown(figures.tallest),
+    "at most 300 ms",
+  );
   // An upper bound: it holds the browser driver's own round trip too.
-  row("the same, to the next frame painted", ms(median(figures.tallest.map((pick) => pick.painted))), "");
-  row("tallest picture (tests/fixtures/pictures/tallest.png): pick to made, converted, drawn and listed",
-    shown(figures.picture), "");
-  const right = [...figures.sample, ...figures.tallest, ...figures.picture].every((pick) => pick.right);
+  row(
+    "the same, to the next frame painted",
+    ms(median(figures.tallest.map((pick) => pick.painted))),
+    "",
+  );
+  row(
+    "tallest picture (tests/fixtures/pictures/tallest.png): pick to made, converted, drawn and listed",
+    shown(figures.picture),
+    "",
+  );
+  const right = [...figures.sample, ...figures.tallest, ...figures.picture].every(
+    (pick) => pick.right,
+  );
   row("the listings shown as expected", right ? "yes" : "no", "yes");
   for (const [name, size] of sizes) {
     row(`size of ${name}`, `${size} bytes`, "");
   }
-  row("the page's files in all", `${sizes.reduce((sum, [, size]) => sum + size, 0)} bytes`, `at most ${kPageLimit} bytes`);
+  row(
+    "the page's files in all",
+    `${sizes.reduce((sum, [, size]) => sum + size, 0)} bytes`,
+    `at most ${kPageLimit} bytes`,
+  );
 }
 
 async function main() {

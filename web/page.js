@@ -25,86 +25,104 @@ function convert(name, bytes) {
   return runBitloom(createBitloom, [{ name, bytes }], [name], {});
 }
 
-// A section for one file, headed by its name and its outcome, which `settle` fills in.
-function fileSection(name) {
+function showOutcome(item, outcome) {
+  item.outcome.textContent = outcome;
+  item.section.dataset.outcome = outcome;
+}
+
+// One file of a batch, as picked, and the section that shows it, headed by its name and its
+// outcome: converting until `settle` says converted or refused.
+function fileItem(batch, name) {
   const outcome = element("span", { className: "outcome" });
-  const heading = element("h2", {}, [element("span", { className: "file-name", textContent: name }), " — ", outcome]);
-  const shown = { section: element("section", { className: "file" }, [heading]), outcome };
-  shown.section.dataset.file = name;
-  showOutcome(shown, "converting");
-  return shown;
+  const heading = element("h2", {}, [
+    element("span", { className: "file-name", textContent: name }),
+    " — ",
+    outcome,
+  ]);
+  const item = {
+    batch,
+    name,
+    listing: null,
+    done: false,
+    section: element("section", { className: "file" }, [heading]),
+    outcome,
+  };
+  item.section.dataset.file = name;
+  showOutcome(item, "converting");
+  return item;
 }
 
-function showOutcome(shown, outcome) {
-  shown.outcome.textContent = outcome;
-  shown.section.dataset.outcome = outcome;
+function settle(item, listing) {
+  item.listing = listing;
+  item.done = true;
+  showOutcome(item, listing === null ? "refused" : "converted");
+  showBatch(item.batch);
 }
 
-function settle(batch, entry, shown, listing) {
-  entry.listing = listing;
-  entry.done = true;
-  showOutcome(shown, listing === null ? "refused" : "converted");
-  showBatch(batch);
-}
-
-async function convertAndShow(batch, entry, shown, name, bytes) {
+// Converts the bytes under `name` and shows the run: its listing, or null.
+async function convertAndShow(item, name, bytes) {
   const result = await convert(name, bytes);
-  shown.section.append(...runView(result, batch.addresses));
+  item.section.append(...runView(result, item.batch.addresses));
   return listingOf(result);
 }
 
 // Makes the bitmap of a decoded picture, offers it, and converts it; a picture the rule
-// refuses is shown with the reason.
-async function convertPicture(batch, entry, shown, picture) {
-  const made = bitmapOfPicture(entry.name, picture);
+// refuses is shown with the reason. Its listing, or null.
+async function convertPicture(item, picture) {
+  const made = bitmapOfPicture(item.name, picture);
   picture.close();
   if (made.refusal !== undefined) {
-    shown.section.append(element("p", { className: "refusal", textContent: made.refusal }));
+    item.section.append(element("p", { className: "refusal", textContent: made.refusal }));
     return null;
   }
-  const name = madeBitmapName(entry.name);
-  shown.section.append(element("p", { className: "made" }, [
-    "Made a 1-bit bitmap of the picture: ",
-    downloadLink(name, made.bitmap, `Download ${name}`, batch.addresses),
-  ]));
-  return convertAndShow(batch, entry, shown, name, made.bitmap);
+  const name = madeBitmapName(item.name);
+  item.section.append(
+    element("p", { className: "made" }, [
+      "Made a 1-bit bitmap of the picture: ",
+      downloadLink(name, made.bitmap, `Download ${name}`, item.batch.addresses),
+    ]),
+  );
+  return convertAndShow(item, name, made.bitmap);
 }
 
 // For a bitmap the program refused that the browser can still read as a picture: a button
 // that makes one that converts, nothing being made until it is pressed.
-function offerPictureButton(batch, entry, shown, file) {
+function offerPictureButton(item, file) {
   const button = element("button", { type: "button", textContent: "Make a 1-bit bitmap from it" });
-  const offer = element("p", { className: "offer" }, ["The browser can read this file as a picture. ", button]);
+  const offer = element("p", { className: "offer" }, [
+    "The browser can read this file as a picture. ",
+    button,
+  ]);
   button.addEventListener("click", async () => {
     offer.remove();
-    showOutcome(shown, "converting");
+    showOutcome(item, "converting");
     const picture = await decodedPicture(file);
-    settle(batch, entry, shown, picture === null ? null : await convertPicture(batch, entry, shown, picture));
+    settle(item, picture === null ? null : await convertPicture(item, picture));
   });
-  shown.section.append(offer);
+  item.section.append(offer);
 }
 
-async function showFile(batch, file, results) {
-  const entry = { name: file.name, listing: null, done: false };
-  batch.entries.push(entry);
-  const shown = fileSection(file.name);
-  results.append(shown.section);
+// A bitmap is converted as it is, a picture the browser decodes made into one first, and
+// anything else converted as it is, for the program to refuse as it does on the command line.
+async function showFile(item, file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (startsWithBM(bytes)) {
-    const listing = await convertAndShow(batch, entry, shown, file.name, bytes);
-    settle(batch, entry, shown, listing);
+    const listing = await convertAndShow(item, file.name, bytes);
+    settle(item, listing);
     const picture = listing === null ? await decodedPicture(file) : null;
     if (picture !== null) {
       picture.close();
-      offerPictureButton(batch, entry, shown, file);
+      offerPictureButton(item, file);
     }
     return;
   }
   const picture = await decodedPicture(file);
-  const listing = picture === null
-    ? await convertAndShow(batch, entry, shown, file.name, bytes)
-    : await convertPicture(batch, entry, shown, picture);
-  settle(batch, entry, shown, listing);
+  settle(
+    item,
+    picture === null
+      ? await convertAndShow(item, file.name, bytes)
+      : await convertPicture(item, picture),
+  );
 }
 
 // The summary of the files shown: which did not convert, and SPRITES.INC of those that did.
@@ -112,64 +130,86 @@ function showBatch(batch) {
   if (batch !== shownBatch) {
     return;
   }
-  const done = batch.entries.filter((entry) => entry.done);
-  const converted = done.filter((entry) => entry.listing !== null);
-  const refused = done.filter((entry) => entry.listing === null);
-  const parts = [element("p", {
-    textContent: `${countOf(batch.files.length, "file", "files")}: ${converted.length} converted, ${refused.length} not.`,
-  })];
+  const done = batch.items.filter((item) => item.done);
+  const converted = done.filter((item) => item.listing !== null);
+  const refused = done.filter((item) => item.listing === null);
+  const parts = [
+    element("p", {
+      textContent: `${countOf(batch.count, "file", "files")}: ${converted.length} converted, ${refused.length} not.`,
+    }),
+  ];
   if (refused.length > 0) {
-    parts.push(element("p", {
-      className: "not-converted",
-      textContent: `Not converted, and left out of SPRITES.INC: ${refused.map((entry) => entry.name).join(", ")}`,
-    }));
+    parts.push(
+      element("p", {
+        className: "not-converted",
+        textContent: `Not converted, and left out of SPRITES.INC: ${refused.map((item) => item.name).join(", ")}`,
+      }),
+    );
   }
   if (batch.spritesAddress !== null) {
     URL.revokeObjectURL(batch.spritesAddress);
     batch.spritesAddress = null;
   }
   if (converted.length > 0) {
-    const link = downloadLink("SPRITES.INC", spritesInc(converted), "Download SPRITES.INC", batch.addresses);
+    const link = downloadLink(
+      "SPRITES.INC",
+      spritesInc(converted),
+      "Download SPRITES.INC",
+      batch.addresses,
+    );
     batch.spritesAddress = link.href;
-    parts.push(element("p", {}, [link, ` (${countOf(converted.length, "sprite", "sprites")}, in the order picked)`]));
+    parts.push(
+      element("p", {}, [
+        link,
+        ` (${countOf(converted.length, "sprite", "sprites")}, in the order picked)`,
+      ]),
+    );
   }
   batch.summary.replaceChildren(...parts);
 }
 
+// Shows these files in place of those shown, one after another in the order picked. A batch
+// replaced while it runs stops at its next file and shows nothing more.
 async function showFiles(files) {
-  const results = document.getElementById("results");
   if (shownBatch !== null) {
     shownBatch.addresses.forEach((address) => URL.revokeObjectURL(address));
   }
+  batchCount += 1;
   const batch = {
-    files: Array.from(files),
-    entries: [],
+    number: batchCount,
+    count: files.length,
+    items: [],
     addresses: [],
     spritesAddress: null,
     summary: document.getElementById("summary"),
   };
+  const picked = Array.from(files);
   shownBatch = batch;
-  batchCount += 1;
   performance.mark("bitloom-picked");
+  const results = document.getElementById("results");
   results.replaceChildren();
   results.setAttribute("aria-busy", "true");
   document.getElementById("all-files").hidden = false;
   showBatch(batch);
-  for (const file of batch.files) {
+  for (const file of picked) {
+    const item = fileItem(batch, file.name);
+    batch.items.push(item);
+    results.append(item.section);
+    await showFile(item, file);
     if (shownBatch !== batch) {
       return;
     }
-    await showFile(batch, file, results);
   }
   performance.measure("bitloom-shown", "bitloom-picked");
-  results.dataset.batch = String(batchCount);
+  results.dataset.batch = String(batch.number);
   results.setAttribute("aria-busy", "false");
 }
 
 function startPage() {
   const picker = document.getElementById("files");
   if (typeof createBitloom !== "function") {
-    document.getElementById("status").textContent = "bitloom.js is missing beside this page: it cannot convert.";
+    document.getElementById("status").textContent =
+      "bitloom.js is missing beside this page: it cannot convert.";
     return;
   }
   picker.addEventListener("change", () => showFiles(picker.files));

@@ -35,7 +35,10 @@ function spriteCanvas(digits) {
   const canvas = element("canvas", { className: "sprite-picture", width: kSpriteWidth });
   canvas.height = digits.length;
   canvas.setAttribute("role", "img");
-  canvas.setAttribute("aria-label", `The sprite, ${kSpriteWidth} pixels wide and ${countOf(digits.length, "row", "rows")} tall`);
+  canvas.setAttribute(
+    "aria-label",
+    `The sprite, ${kSpriteWidth} pixels wide and ${countOf(digits.length, "row", "rows")} tall`,
+  );
   const image = new ImageData(spritePixels(digits), kSpriteWidth, digits.length);
   canvas.getContext("2d").putImageData(image, 0, 0);
   return canvas;
@@ -55,27 +58,46 @@ function listingView(text, digits) {
   const lines = element("pre", { className: "listing", textContent: text.replace(/\r\n/g, "\n") });
   const children = [];
   if (long.length > 0) {
-    children.push(element("p", {
-      className: "long-rows",
-      textContent: `${countOf(long.length, "row has", "rows have")} more than eight digits, marked beside the listing: ` +
-        "a first padding byte that is not 0 stands before the pixels' eight.",
-    }));
+    children.push(
+      element("p", {
+        className: "long-rows",
+        textContent:
+          `${countOf(long.length, "row has", "rows have")} more than eight digits, marked beside the listing: ` +
+          "a first padding byte that is not 0 stands before the pixels' eight.",
+      }),
+    );
   }
-  const marks = long.length > 0 ? [element("pre", { className: "row-marks", textContent: rowMarks(digits, long) })] : [];
-  children.push(element("div", { className: "scroll" }, [element("div", { className: "listing-rows" }, [lines, ...marks])]));
+  const marks =
+    long.length > 0
+      ? [element("pre", { className: "row-marks", textContent: rowMarks(digits, long) })]
+      : [];
+  children.push(
+    element("div", { className: "scroll" }, [
+      element("div", { className: "listing-rows" }, [lines, ...marks]),
+    ]),
+  );
   return element("div", { className: "sprite-listing" }, children);
 }
 
 function spriteView(listing, addresses) {
   const text = new TextDecoder().decode(listing);
   const digits = listingDigits(text);
-  const picture = digits.length > 0 ? [element("div", { className: "scroll" }, [spriteCanvas(digits)])] : [];
+  const picture =
+    digits.length > 0 ? [element("div", { className: "scroll" }, [spriteCanvas(digits)])] : [];
   const figure = element("figure", { className: "sprite-figure" }, [
     ...picture,
-    element("figcaption", { className: "rows", textContent: countOf(digits.length, "row", "rows") }),
+    element("figcaption", {
+      className: "rows",
+      textContent: countOf(digits.length, "row", "rows"),
+    }),
   ]);
-  const download = element("p", {}, [downloadLink("sprite.txt", listing, "Download sprite.txt", addresses)]);
-  return element("div", { className: "sprite" }, [figure, element("div", {}, [listingView(text, digits), download])]);
+  const download = element("p", {}, [
+    downloadLink("sprite.txt", listing, "Download sprite.txt", addresses),
+  ]);
+  return element("div", { className: "sprite" }, [
+    figure,
+    element("div", {}, [listingView(text, digits), download]),
+  ]);
 }
 
 // The message the console ends with, as kMessageMeanings knows it, or null.
@@ -91,9 +113,10 @@ function messageOf(consoleText) {
 
 function meaningView(consoleText, exitCode) {
   const message = messageOf(consoleText);
-  const text = message === null
-    ? `The program ended with exit code ${exitCode} and no message this page knows.`
-    : `The program says “${message}” when: ${kMessageMeanings.get(message)}.`;
+  const text =
+    message === null
+      ? `The program ended with exit code ${exitCode} and no message this page knows.`
+      : `The program says “${message}” when: ${kMessageMeanings.get(message)}.`;
   return element("p", { className: "meaning", textContent: text });
 }
 

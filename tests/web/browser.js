@@ -17,8 +17,8 @@ const kQuietFlags = [
   "--disable-sync",
   "--no-first-run",
 ];
-// The schemes the page may load from: its own folder, the module's embedded WebAssembly and
-// the files it makes.
+// The schemes the page may load from besides its own web server, if it has one: its own
+// folder, the module's embedded WebAssembly and the files it makes.
 const kOwnSchemes = ["file:", "data:", "blob:"];
 const kWaitMs = 30000;
 
@@ -44,13 +44,19 @@ async function downloadsOf(browser) {
   return { folder, cdp };
 }
 
-// Opens the page in a new tab and waits until it says it is ready.
-async function openPage(browser, pageFolder) {
+// Opens the page in a new tab, from file:// when given its folder, and waits until it says it
+// is ready.
+async function openPage(
+  browser,
+  pageFolder,
+  address = pathToFileURL(path.join(path.resolve(pageFolder), "index.html")).href,
+) {
   const page = await browser.newPage();
   const problems = [];
+  const server = /^https?:/.test(address) ? new URL(address).origin : null;
   page.on("request", (request) => {
-    const scheme = new URL(request.url()).protocol;
-    if (!kOwnSchemes.includes(scheme)) {
+    const asked = new URL(request.url());
+    if (!kOwnSchemes.includes(asked.protocol) && (server === null || asked.origin !== server)) {
       problems.push(`a request for ${request.url()}`);
     }
   });
@@ -60,7 +66,7 @@ async function openPage(browser, pageFolder) {
       problems.push(`a console ${message.type()}: ${message.text()}`);
     }
   });
-  await page.goto(pathToFileURL(path.join(path.resolve(pageFolder), "index.html")).href);
+  await page.goto(address);
   await page.waitForSelector("body[data-ready]", { timeout: kWaitMs });
   return { page, problems };
 }

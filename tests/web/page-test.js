@@ -10,6 +10,7 @@
 
 const childProcess = require("child_process");
 const fs = require("fs");
+const http = require("http");
 const os = require("os");
 const path = require("path");
 const { launchBrowser, downloadsOf, openPage, pickFiles, download } = require("./browser.js");
@@ -33,7 +34,9 @@ function check(condition, message) {
 
 // What stands at an offset: the line of a text, the next eight bytes in hex of a bitmap.
 function bytesAt(bytes, offset) {
-  const isText = bytes.every((byte) => byte >= 0x20 || byte === 0x09 || byte === 0x0a || byte === 0x0d);
+  const isText = bytes.every(
+    (byte) => byte >= 0x20 || byte === 0x09 || byte === 0x0a || byte === 0x0d,
+  );
   if (!isText) {
     return Buffer.from(bytes.subarray(offset, offset + 8)).toString("hex");
   }
@@ -52,8 +55,10 @@ function checkBytes(actual, expected, what) {
   while (at < got.length && at < expected.length && got[at] === expected[at]) {
     at += 1;
   }
-  throw new Error(`${what}: ${got.length} bytes where ${expected.length} are expected, first ` +
-    `differing at byte ${at}: ${bytesAt(got, at)} where ${bytesAt(expected, at)} is expected`);
+  throw new Error(
+    `${what}: ${got.length} bytes where ${expected.length} are expected, first ` +
+      `differing at byte ${at}: ${bytesAt(got, at)} where ${bytesAt(expected, at)} is expected`,
+  );
 }
 
 function linesOf(listing) {
@@ -63,7 +68,9 @@ function linesOf(listing) {
 // The bitmap the page must make of a picture that gives this listing: its rows' pixel bytes
 // are the digits inverted, 0 for ink.
 function bitmapOfListing(listing) {
-  return bitmapOfRows(linesOf(listing).map((line) => [parseInt(line.slice(-kSpriteWidth), 2) ^ 0xff, 0]));
+  return bitmapOfRows(
+    linesOf(listing).map((line) => [parseInt(line.slice(-kSpriteWidth), 2) ^ 0xff, 0]),
+  );
 }
 
 // The bitmap of 8-pixel rows, each [pixel byte, first padding byte], top row first, in the
@@ -117,11 +124,23 @@ function nativeRun(file, name) {
 
 // The section of the file picked as `name`, waited for until its outcome is known.
 async function sectionOf(page, name) {
-  await page.waitForFunction((file) => [...document.querySelectorAll("section.file")]
-    .some((section) => section.dataset.file === file && section.dataset.outcome !== "converting"),
-  { timeout: kWaitMs }, name);
-  return (await page.evaluateHandle((file) => [...document.querySelectorAll("section.file")]
-    .find((section) => section.dataset.file === file), name)).asElement();
+  await page.waitForFunction(
+    (file) =>
+      [...document.querySelectorAll("section.file")].some(
+        (section) => section.dataset.file === file && section.dataset.outcome !== "converting",
+      ),
+    { timeout: kWaitMs },
+    name,
+  );
+  return (
+    await page.evaluateHandle(
+      (file) =>
+        [...document.querySelectorAll("section.file")].find(
+          (section) => section.dataset.file === file,
+        ),
+      name,
+    )
+  ).asElement();
 }
 
 function factsOf(section) {
@@ -143,8 +162,13 @@ function factsOf(section) {
 }
 
 async function linkIn(holder, name) {
-  const link = (await holder.evaluateHandle((shown, file) =>
-    [...shown.querySelectorAll("a[download]")].find((a) => a.download === file) || null, name)).asElement();
+  const link = (
+    await holder.evaluateHandle(
+      (shown, file) =>
+        [...shown.querySelectorAll("a[download]")].find((a) => a.download === file) || null,
+      name,
+    )
+  ).asElement();
   check(link !== null, `no download of ${name} is offered`);
   return link;
 }
@@ -178,18 +202,28 @@ function drawnDigits(section) {
 // canvas pixel per sprite pixel scaled up, is drawn from the listing's last eight digits.
 async function checkConverted(context, section, listing) {
   const facts = await factsOf(section);
-  check(facts.outcome === "converted", `the file is ${facts.outcome}, not converted: ${facts.text}`);
+  check(
+    facts.outcome === "converted",
+    `the file is ${facts.outcome}, not converted: ${facts.text}`,
+  );
   checkBytes(await downloadFrom(context, section, "sprite.txt"), listing, "sprite.txt");
   const rows = linesOf(listing).length;
   check(facts.text.includes(`${rows} rows`), `the section does not say "${rows} rows"`);
-  check(facts.canvas !== null && facts.canvas.width === kSpriteWidth && facts.canvas.height === rows,
-    `the canvas is ${JSON.stringify(facts.canvas)}, not ${kSpriteWidth} by ${rows}`);
-  check(facts.canvas.shownWidth >= 4 * kSpriteWidth,
-    `the sprite is shown ${facts.canvas.shownWidth} pixels wide, too small to see its pixels`);
+  check(
+    facts.canvas !== null && facts.canvas.width === kSpriteWidth && facts.canvas.height === rows,
+    `the canvas is ${JSON.stringify(facts.canvas)}, not ${kSpriteWidth} by ${rows}`,
+  );
+  check(
+    facts.canvas.shownWidth >= 4 * kSpriteWidth,
+    `the sprite is shown ${facts.canvas.shownWidth} pixels wide, too small to see its pixels`,
+  );
   const expected = linesOf(listing).map((line) => line.slice(-kSpriteWidth));
   const drawn = await drawnDigits(section);
   const wrong = drawn.findIndex((row, at) => row !== expected[at]);
-  check(wrong === -1, `row ${wrong + 1} is drawn ${drawn[wrong]} for the listing's ${expected[wrong]}`);
+  check(
+    wrong === -1,
+    `row ${wrong + 1} is drawn ${drawn[wrong]} for the listing's ${expected[wrong]}`,
+  );
   return facts;
 }
 
@@ -199,9 +233,14 @@ async function checkRefused(context, section, message) {
   const facts = await factsOf(section);
   const meaning = await context.page.evaluate((shown) => kMessageMeanings.get(shown), message);
   check(facts.outcome === "refused", `the file is ${facts.outcome}, not refused`);
-  check(facts.consoles.some((text) => text.split("\n").includes(message)), `the console does not end with ${message}: ${facts.consoles}`);
-  check(typeof meaning === "string" && meaning.length > 0 && facts.text.includes(meaning),
-    `the section does not say what ${message} means (${meaning})`);
+  check(
+    facts.consoles.some((text) => text.split("\n").includes(message)),
+    `the console does not end with ${message}: ${facts.consoles}`,
+  );
+  check(
+    typeof meaning === "string" && meaning.length > 0 && facts.text.includes(meaning),
+    `the section does not say what ${message} means (${meaning})`,
+  );
   check(!facts.downloads.includes("sprite.txt") && facts.canvas === null, "a listing is offered");
   return facts;
 }
@@ -209,8 +248,10 @@ async function checkRefused(context, section, message) {
 // The page's console is the native program's, where that is built.
 function checkConsole(facts, native) {
   if (native !== null) {
-    check(facts.consoles[facts.consoles.length - 1] === native.console,
-      `the console is ${JSON.stringify(facts.consoles)}, the native program's ${JSON.stringify(native.console)}`);
+    check(
+      facts.consoles[facts.consoles.length - 1] === native.console,
+      `the console is ${JSON.stringify(facts.consoles)}, the native program's ${JSON.stringify(native.console)}`,
+    );
   }
 }
 
@@ -222,13 +263,21 @@ function test(name, run) {
 }
 
 function filesBeside(folder, extension) {
-  return fs.readdirSync(folder).filter((name) => name.endsWith(extension)).sort()
+  return fs
+    .readdirSync(folder)
+    .filter((name) => name.endsWith(extension))
+    .sort()
     .map((name) => name.slice(0, -extension.length));
 }
 
 function pictureOf(stem) {
-  const name = fs.readdirSync(kPictures).find((file) => path.parse(file).name === stem &&
-    ![".listing", ".refusal", ".py"].includes(path.extname(file)));
+  const name = fs
+    .readdirSync(kPictures)
+    .find(
+      (file) =>
+        path.parse(file).name === stem &&
+        ![".listing", ".refusal", ".py"].includes(path.extname(file)),
+    );
   check(name !== undefined, `no picture beside ${stem}'s listing`);
   return name;
 }
@@ -241,13 +290,19 @@ for (const stem of goldenBitmaps) {
     test(`fixture ${stem}.bmp converts to its listing`, async (context) => {
       await pickFiles(context.page, [bitmap]);
       const section = await sectionOf(context.page, `${stem}.bmp`);
-      checkConsole(await checkConverted(context, section, fs.readFileSync(listingPath)), nativeRun(bitmap, `${stem}.bmp`));
+      checkConsole(
+        await checkConverted(context, section, fs.readFileSync(listingPath)),
+        nativeRun(bitmap, `${stem}.bmp`),
+      );
     });
   } else {
     test(`fixture ${stem}.bmp is refused as Invalid fileformat!`, async (context) => {
       await pickFiles(context.page, [bitmap]);
       const section = await sectionOf(context.page, `${stem}.bmp`);
-      checkConsole(await checkRefused(context, section, "Invalid fileformat!"), nativeRun(bitmap, `${stem}.bmp`));
+      checkConsole(
+        await checkRefused(context, section, "Invalid fileformat!"),
+        nativeRun(bitmap, `${stem}.bmp`),
+      );
     });
   }
 }
@@ -278,8 +333,10 @@ for (const stem of filesBeside(kPictures, ".listing")) {
     const made = fileNamed(`${stem}.bmp`, await downloadFrom(context, section, `${stem}.bmp`));
     checkBytes(fs.readFileSync(made), bitmapOfListing(listing), `${stem}.bmp`);
     const native = nativeRun(made, `${stem}.bmp`);
-    check(native === null || (native.listing !== null && native.listing.equals(listing)),
-      `the native program makes of ${stem}.bmp ${native && native.console}`);
+    check(
+      native === null || (native.listing !== null && native.listing.equals(listing)),
+      `the native program makes of ${stem}.bmp ${native && native.console}`,
+    );
   });
 }
 
@@ -301,17 +358,33 @@ test("a refused bitmap the browser reads offers to make one, and makes it only w
   await pickFiles(context.page, [path.join(kFixtures, name)]);
   const section = await sectionOf(context.page, name);
   const before = await checkRefused(context, section, "Invalid fileformat!");
-  check(before.buttons.includes("Make a 1-bit bitmap from it"), `the buttons are ${before.buttons}`);
-  check(before.downloads.length === 0, `before the button is pressed it offers ${before.downloads}`);
+  check(
+    before.buttons.includes("Make a 1-bit bitmap from it"),
+    `the buttons are ${before.buttons}`,
+  );
+  check(
+    before.downloads.length === 0,
+    `before the button is pressed it offers ${before.downloads}`,
+  );
   // Pressed from the keyboard.
   await (await section.$("button")).focus();
   await context.page.keyboard.press("Enter");
-  await context.page.waitForFunction((shown) => shown.dataset.outcome === "converted", { timeout: kWaitMs }, section);
+  await context.page.waitForFunction(
+    (shown) => shown.dataset.outcome === "converted",
+    { timeout: kWaitMs },
+    section,
+  );
   await checkConverted(context, section, listing);
-  const made = fileNamed(name, await downloadFrom(context, section, "checker-imagemagick-rgb-1bit.bmp"));
+  const made = fileNamed(
+    name,
+    await downloadFrom(context, section, "checker-imagemagick-rgb-1bit.bmp"),
+  );
   checkBytes(fs.readFileSync(made), bitmapOfListing(listing), "the bitmap made");
   const native = nativeRun(made, "made.bmp");
-  check(native === null || (native.listing !== null && native.listing.equals(listing)), "the native program does not convert the bitmap made");
+  check(
+    native === null || (native.listing !== null && native.listing.equals(listing)),
+    "the native program does not convert the bitmap made",
+  );
   const all = await downloadFrom(context, await context.page.$("#all-files"), "SPRITES.INC");
   checkBytes(all, Buffer.concat([Buffer.from(`; ${name}\r\n`), listing]), "SPRITES.INC");
 });
@@ -330,14 +403,26 @@ test("several files give SPRITES.INC of those that converted, in the order picke
     "checker-imagemagick.bmp": path.join(kFixtures, "checker-imagemagick.listing"),
   };
   await pickFiles(context.page, picked);
-  const headings = await context.page.$$eval("section.file", (shown) => shown.map((section) => section.dataset.file));
-  check(JSON.stringify(headings) === JSON.stringify(picked.map((file) => path.basename(file))), `the sections are ${headings}`);
-  const expected = Buffer.concat(Object.entries(listings).flatMap(([name, listing]) =>
-    [Buffer.from(`; ${name}\r\n`), fs.readFileSync(listing)]));
+  const headings = await context.page.$$eval("section.file", (shown) =>
+    shown.map((section) => section.dataset.file),
+  );
+  check(
+    JSON.stringify(headings) === JSON.stringify(picked.map((file) => path.basename(file))),
+    `the sections are ${headings}`,
+  );
+  const expected = Buffer.concat(
+    Object.entries(listings).flatMap(([name, listing]) => [
+      Buffer.from(`; ${name}\r\n`),
+      fs.readFileSync(listing),
+    ]),
+  );
   const summary = await context.page.$("#all-files");
   checkBytes(await downloadFrom(context, summary, "SPRITES.INC"), expected, "SPRITES.INC");
   const text = await summary.evaluate((shown) => shown.textContent);
-  check(text.includes("wide-imagemagick.bmp, wide.png"), `the summary does not name the two that did not convert: ${text}`);
+  check(
+    text.includes("wide-imagemagick.bmp, wide.png"),
+    `the summary does not name the two that did not convert: ${text}`,
+  );
 });
 
 test("a padding byte that is not 0 shows in the listing, is marked, and is not drawn", async (context) => {
@@ -351,13 +436,21 @@ test("a padding byte that is not 0 shows in the listing, is marked, and is not d
   const listing = Buffer.from(rows.map(([, , digits]) => `\t.db %${digits}\r\n`).join(""));
   const bitmap = fileNamed("padded.bmp", bitmapOfRows(rows));
   const native = nativeRun(bitmap, "padded.bmp");
-  check(native === null || (native.listing !== null && native.listing.equals(listing)),
-    `the native program's listing is ${native && native.listing}`);
+  check(
+    native === null || (native.listing !== null && native.listing.equals(listing)),
+    `the native program's listing is ${native && native.listing}`,
+  );
   await pickFiles(context.page, [bitmap]);
   const facts = await checkConverted(context, await sectionOf(context.page, "padded.bmp"), listing);
   const marks = facts.text.match(/row \d+: \d+ digits: its padding byte is not 0/g) || [];
-  const expected = ["row 2: 9 digits: its padding byte is not 0", "row 3: 16 digits: its padding byte is not 0"];
-  check(JSON.stringify(marks) === JSON.stringify(expected), `the rows marked are ${JSON.stringify(marks)}`);
+  const expected = [
+    "row 2: 9 digits: its padding byte is not 0",
+    "row 3: 16 digits: its padding byte is not 0",
+  ];
+  check(
+    JSON.stringify(marks) === JSON.stringify(expected),
+    `the rows marked are ${JSON.stringify(marks)}`,
+  );
 });
 
 test("files dropped on the page replace those picked, and Tab reaches the file input first", async (context) => {
@@ -375,26 +468,89 @@ test("files dropped on the page replace those picked, and Tab reaches the file i
     for (const file of files) {
       transfer.items.add(new File([new Uint8Array(file.bytes)], file.name));
     }
-    document.querySelector("main").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    document
+      .querySelector("main")
+      .dispatchEvent(
+        new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }),
+      );
   }, dropped);
   await page.waitForSelector('#results[data-batch="2"]', { timeout: kWaitMs });
-  const shown = await page.$$eval("section.file", (sections) => sections.map((section) => `${section.dataset.file} ${section.dataset.outcome}`));
-  check(JSON.stringify(shown) === JSON.stringify(["arrow.bmp converted", "fish.png converted"]), `the page shows ${shown}`);
-  await checkConverted(context, await sectionOf(page, "fish.png"), fs.readFileSync(path.join(kPictures, "fish-grey.listing")));
+  const shown = await page.$$eval("section.file", (sections) =>
+    sections.map((section) => `${section.dataset.file} ${section.dataset.outcome}`),
+  );
+  check(
+    JSON.stringify(shown) === JSON.stringify(["arrow.bmp converted", "fish.png converted"]),
+    `the page shows ${shown}`,
+  );
+  await checkConverted(
+    context,
+    await sectionOf(page, "fish.png"),
+    fs.readFileSync(path.join(kPictures, "fish-grey.listing")),
+  );
 });
 
 test("the page's policy lets it reach no network", async (context) => {
   const outcome = await context.page.evaluate(async () => {
     const refused = [];
-    document.addEventListener("securitypolicyviolation", (event) => refused.push(event.effectiveDirective));
-    const fetched = await fetch("http://127.0.0.1:9/").then(() => true, () => false);
+    document.addEventListener("securitypolicyviolation", (event) =>
+      refused.push(event.effectiveDirective),
+    );
+    const fetched = await fetch("http://127.0.0.1:9/").then(
+      () => true,
+      () => false,
+    );
     await new Promise((resolve) => setTimeout(resolve, 100));
     return { fetched, refused };
   });
-  check(!outcome.fetched && outcome.refused.includes("connect-src"), `a fetch of the network gives ${JSON.stringify(outcome)}`);
+  check(
+    !outcome.fetched && outcome.refused.includes("connect-src"),
+    `a fetch of the network gives ${JSON.stringify(outcome)}`,
+  );
   // The browser's own report of the refusal is what this case asked for.
   const others = context.problems.filter((problem) => !problem.includes("Content Security Policy"));
   context.problems.splice(0, context.problems.length, ...others);
+});
+
+// A static web server of the page's folder on a port of the loopback interface: its address.
+function serve(folder) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+  const server = http.createServer((request, response) => {
+    const file = path.join(
+      folder,
+      path.basename(new URL(request.url, "http://localhost").pathname),
+    );
+    if (!fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      "Content-Type": types[path.extname(file)] || "application/octet-stream",
+    });
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () =>
+      resolve({ server, address: `http://127.0.0.1:${server.address().port}/index.html` }),
+    ),
+  );
+}
+
+test("the page works the same served by a static web server", async (context) => {
+  const { server, address } = await serve(context.pageFolder);
+  const served = await openPage(context.browser, null, address);
+  try {
+    await pickFiles(served.page, [path.join(kFixtures, "arrow-netpbm.bmp")]);
+    const section = await sectionOf(served.page, "arrow-netpbm.bmp");
+    await checkConverted(
+      { ...context, page: served.page },
+      section,
+      fs.readFileSync(path.join(kFixtures, "arrow-netpbm.listing")),
+    );
+    check(served.problems.length === 0, `the page served made ${served.problems.join("; ")}`);
+  } finally {
+    await served.page.close();
+    server.close();
+  }
 });
 
 // ---- running them
@@ -402,7 +558,7 @@ test("the page's policy lets it reach no network", async (context) => {
 async function runCase(browser, downloads, pageFolder, testCase) {
   const { page, problems } = await openPage(browser, pageFolder);
   try {
-    await testCase.run({ page, downloads, problems });
+    await testCase.run({ browser, pageFolder, page, downloads, problems });
     check(problems.length === 0, `the page made ${problems.join("; ")}`);
   } finally {
     await page.close();
@@ -416,7 +572,9 @@ async function main() {
     return 2;
   }
   if (!fs.existsSync(kNative)) {
-    console.log(`note: no native program at ${kNative}: consoles and made bitmaps are not compared with it`);
+    console.log(
+      `note: no native program at ${kNative}: consoles and made bitmaps are not compared with it`,
+    );
   }
   const browser = await launchBrowser();
   const downloads = await downloadsOf(browser);
@@ -440,9 +598,12 @@ async function main() {
   return failed === 0 ? 0 : 1;
 }
 
-main().then((code) => {
-  process.exitCode = code;
-}, (error) => {
-  console.error(`page-test: ${error.stack || error}`);
-  process.exitCode = 1;
-});
+main().then(
+  (code) => {
+    process.exitCode = code;
+  },
+  (error) => {
+    console.error(`page-test: ${error.stack || error}`);
+    process.exitCode = 1;
+  },
+);
