@@ -125,6 +125,21 @@ async function showFile(item, file) {
   );
 }
 
+// Shows the file, or why it could not be read: it may have changed or gone since it was picked.
+async function showFileOrWhyNot(item, file) {
+  try {
+    await showFile(item, file);
+  } catch (error) {
+    item.section.append(
+      element("p", {
+        className: "refusal",
+        textContent: `${file.name} could not be read: ${error.message}`,
+      }),
+    );
+    settle(item, null);
+  }
+}
+
 // The summary of the files shown: which did not convert, and SPRITES.INC of those that did.
 function showBatch(batch) {
   if (batch !== shownBatch) {
@@ -195,7 +210,7 @@ async function showFiles(files) {
     const item = fileItem(batch, file.name);
     batch.items.push(item);
     results.append(item.section);
-    await showFile(item, file);
+    await showFileOrWhyNot(item, file);
     if (shownBatch !== batch) {
       return;
     }

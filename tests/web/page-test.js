@@ -198,6 +198,16 @@ function drawnDigits(section) {
   });
 }
 
+// The console shown last ends with the message.
+function checkLastMessage(facts, message) {
+  const shown = facts.consoles[facts.consoles.length - 1] || "";
+  const lines = shown.split("\n").filter((line) => line !== "");
+  check(
+    lines[lines.length - 1] === message,
+    `the console does not end with ${message}: ${JSON.stringify(shown)}`,
+  );
+}
+
 // A section that converted: its sprite.txt download is the listing, and its picture, one
 // canvas pixel per sprite pixel scaled up, is drawn from the listing's last eight digits.
 async function checkConverted(context, section, listing) {
@@ -206,6 +216,7 @@ async function checkConverted(context, section, listing) {
     facts.outcome === "converted",
     `the file is ${facts.outcome}, not converted: ${facts.text}`,
   );
+  checkLastMessage(facts, "sprite.txt created successfully!");
   checkBytes(await downloadFrom(context, section, "sprite.txt"), listing, "sprite.txt");
   const rows = linesOf(listing).length;
   check(facts.text.includes(`${rows} rows`), `the section does not say "${rows} rows"`);
@@ -233,10 +244,7 @@ async function checkRefused(context, section, message) {
   const facts = await factsOf(section);
   const meaning = await context.page.evaluate((shown) => kMessageMeanings.get(shown), message);
   check(facts.outcome === "refused", `the file is ${facts.outcome}, not refused`);
-  check(
-    facts.consoles.some((text) => text.split("\n").includes(message)),
-    `the console does not end with ${message}: ${facts.consoles}`,
-  );
+  checkLastMessage(facts, message);
   check(
     typeof meaning === "string" && meaning.length > 0 && facts.text.includes(meaning),
     `the section does not say what ${message} means (${meaning})`,
@@ -487,6 +495,19 @@ test("files dropped on the page replace those picked, and Tab reaches the file i
     await sectionOf(page, "fish.png"),
     fs.readFileSync(path.join(kPictures, "fish-grey.listing")),
   );
+});
+
+test("a file changed after it was picked is refused, saying it could not be read", async (context) => {
+  // A large file first, so that the second is read well after it has changed.
+  const first = fileNamed("large.bmp", Buffer.concat([Buffer.from("BM"), Buffer.alloc(16 << 20)]));
+  const changed = fileNamed("changed.bmp", fs.readFileSync(kSample));
+  const input = await context.page.$("#files");
+  await input.uploadFile(first, changed);
+  fs.appendFileSync(changed, "more");
+  const facts = await factsOf(await sectionOf(context.page, "changed.bmp"));
+  check(facts.outcome === "refused", `the changed file is ${facts.outcome}`);
+  check(facts.text.includes("changed.bmp could not be read"), `the section says ${facts.text}`);
+  check(facts.downloads.length === 0, `it offers ${facts.downloads}`);
 });
 
 test("the page's policy lets it reach no network", async (context) => {
