@@ -106,7 +106,9 @@ std::uint32_t clusters_freed(const char *name, std::uint32_t cluster_bytes) {
 
 } // namespace
 
-void prepare_process() {}
+bool prepare_process() {
+    return true;
+}
 
 // The argument is the first run of characters in the command tail that are neither space nor
 // tab; it is ended in place, in the prefix's own buffer.

@@ -137,8 +137,10 @@ inline bool is_open(OutputFile file) {
 }
 
 // Sets up the process before the run: on Linux, a write beyond a file-size limit then fails
-// like any other write instead of ending the process without a word.
-void prepare_process();
+// like any other write instead of ending the process without a word, and standard input,
+// output and error are open, so that no file the run opens takes the place of the console.
+// False when that cannot be made so: the run must not start.
+bool prepare_process();
 
 // The first command-line argument, or nullptr when there is none. Later ones are ignored.
 const PathChar *first_argument(int argc, char *argv[]);

@@ -125,15 +125,32 @@ Hold hold(const char *name, int creation, int &descriptor) {
     return locked == 0 ? Hold::held : Hold::refused;
 }
 
+// Whether descriptors 0, 1 and 2 are all open, each one that was closed now on /dev/null. A
+// program started with them closed (bitloom ship.bmp <&- >&-) would otherwise be handed them
+// for the first files it opens, the bitmap and the held listing, and write its console into
+// the listing. An open gives the lowest free descriptor, so they are taken in order.
+bool standard_descriptors_open() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        if (::open("/dev/null", O_RDWR | O_NOCTTY) != descriptor) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // A write beyond a file-size limit (ulimit -f) would otherwise end the process with SIGXFSZ
 // and no message, leaving a cut listing; ignored, the write fails with EFBIG and is reported.
 // Likewise a console that is a pipe nobody reads (bitloom ship.bmp | true) would end the run
 // with SIGPIPE at its banner; ignored, the console's write fails and the run goes on.
-void prepare_process() {
+bool prepare_process() {
     static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+    return standard_descriptors_open();
 }
 
 const PathChar *first_argument(int argc, char *argv[]) {

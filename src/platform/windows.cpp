@@ -194,7 +194,9 @@ std::size_t read_handle_at(HANDLE file, std::uint64_t offset, unsigned char *byt
     });
 }
 
-void prepare_process() {}
+bool prepare_process() {
+    return true;
+}
 
 // The C runtime's narrow argv has already lost what the ANSI code page cannot show; the
 // wide command line still holds it. The array lives as long as the process.

@@ -66,6 +66,7 @@ const Where kProcessorInDosBoxXOnly{kDosBoxX,
 const Where kMemoryOnKernelOnly{kFreeDos, "DOSBox 0.74 starts every .COM with SP = FFFE, "
                                           "whatever memory it gives it"};
 const Where kFileModesOnLinuxOnly{kLinux, "needs Unix file modes"};
+const Where kClosedDescriptorsOnLinuxOnly{kLinux, "descriptors closed by a POSIX shell"};
 const Where kStraceOnLinuxOnly{kLinux, "strace's fault injection is a Linux tool"};
 const Where kConsolePipeOnLinuxOnly{kLinux, "/proc/self/fd/1 and a shell pipe are Linux's"};
 const Where kDanglingLinksUnderWineOnly{
@@ -636,6 +637,15 @@ const Case kCases[] = {
         .listing(kAsSetUp)
         .scratch(kReversed)
         .runs_on(kConsolePipeOnLinuxOnly),
+    // Started with no standard input, output or error, the run must not give their
+    // descriptors to its files: the console would be written into the listing.
+    row("StandardDescriptorsClosed")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kStandardDescriptorsClosed)
+        .prints("", 0)
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kClosedDescriptorsOnLinuxOnly),
     // An interrupted read is made again, not taken for the end of the file.
     row("ReadInterruptedDuringTheCopy")
         .input(raw(kEightRowsBitmap))

@@ -364,6 +364,9 @@ const Setup kConsoleIsNullAndListingLinksToIt =
     Setup().prepared_by(link_listing_to_null).console_into("/dev/null");
 const Setup kFilesDatedAfter2038 = Setup().prepared_by(date_files_after_2038);
 
+// Standard input, output and error all closed by the shell that starts the program.
+const Setup kStandardDescriptorsClosed =
+    Setup().runs_under({"/bin/sh", "-c", "exec \"$@\" <&- >&- 2>&-", "sh"});
 const Setup kInputReadInterrupted =
     Setup().runs_under(under_strace(kInputName, "inject=read:error=EINTR:when=2"));
 const Setup kListingLinksToConsolePipe =

@@ -106,6 +106,8 @@ extern const Setup kDiskWriteProtectedDuringListing;
 // that only the bitmap's own check can tell; a fresh folder with a limit of
 // half a cluster (1024 bytes) on every file the program writes.
 extern const Setup kInputReadInterrupted;
+// Linux only: the program started with standard input, output and error closed.
+extern const Setup kStandardDescriptorsClosed;
 extern const Setup kListingLinksToConsolePipe;
 extern const Setup kScratchLinksToMissingFile;
 extern const Setup kRoomForHalfACluster;

@@ -140,7 +140,9 @@ FileOffset file_length(InputFile file) {
     return static_cast<FileOffset>(memory_system().files[entry->name].size());
 }
 
-void prepare_process() {}
+bool prepare_process() {
+    return true;
+}
 
 // A version is a count of the writes other processes made; the length stands for itself.
 FileVersion version_of(InputFile file) {
