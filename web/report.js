@@ -96,7 +96,7 @@ function spriteView(listing, addresses) {
   ]);
   return element("div", { className: "sprite" }, [
     figure,
-    element("div", {}, [listingView(text, digits), download]),
+    element("div", { className: "sprite-text" }, [listingView(text, digits), download]),
   ]);
 }
 
