@@ -1,6 +1,6 @@
 // The picture rule: how a picture the browser can decode (PNG, GIF, JPEG, WebP, or a bitmap
-// of another layout) becomes a sprite bitmap that converts. The README's recipes follow the
-// same rule, so this is the one place the page holds it:
+// of another layout) becomes a sprite bitmap that converts. This is the one place the page
+// holds it, and tests/fixtures/pictures/make-pictures.py works out the listings it must give:
 //  - the picture is put over white, so a transparent pixel is paper whatever colour it
 //    stores and a half-transparent one is blended with white;
 //  - a pixel is ink when its Rec. 601 luma, 0.299 R + 0.587 G + 0.114 B, is below 128, and
