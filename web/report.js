@@ -29,8 +29,8 @@ function countOf(count, one, many) {
   return `${count} ${count === 1 ? one : many}`;
 }
 
-// The sprite one pixel per canvas pixel, scaled up by the style sheet: never larger, since a
-// browser refuses a canvas much taller than the tallest sprite's 16383 rows.
+// The sprite one pixel per canvas pixel, scaled up by the style sheet: never larger, since
+// browsers refuse a canvas taller than 32767 pixels, and the tallest sprite has 16383 rows.
 function spriteCanvas(digits) {
   const canvas = element("canvas", { className: "sprite-picture", width: kSpriteWidth });
   canvas.height = digits.length;
