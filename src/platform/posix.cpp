@@ -5,6 +5,7 @@
 #include "platform.hpp"
 
 #include "bytes.hpp"
+#include "hold_byte.hpp"
 #include "posix_identity.hpp"
 
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <initializer_list>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,10 +104,33 @@ int open_for_hold(const char *name, int creation) {
     return descriptor;
 }
 
-// Takes an exclusive lock on an own file, without waiting, on a descriptor that stays open
-// until the process ends: the lock belongs to that open file, so the run's own opens and
-// closes of the name leave it alone, as they would not a record lock. `descriptor` is the
-// held file's, or -1.
+// What a lock that was not granted says: another run holds the file (a conflicting lock), the
+// file system keeps no locks at all (an NFS mount without its lock daemon, some FUSE file
+// systems, emscripten's), or, for any other failure, nothing the run can go on from.
+Hold hold_after_failed_lock(int error) {
+    switch (error) {
+    case ENOLCK:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case EINVAL:
+        // Where no lock can be taken none can be met either: there is no run to see.
+        return Hold::not_held;
+    case EBADF:
+        // A descriptor open for reading only takes no exclusive lock: the user cannot write
+        // the file, so this run will not either.
+        return Hold::not_held;
+    default:
+        return Hold::refused;
+    }
+}
+
+// Takes an exclusive lock, without waiting, on kHoldOffset of an own file, on a descriptor
+// that stays open until the process ends. It is an open file description's lock, not a
+// process's: the run's own later opens and closes of the name leave it alone, and it meets
+// both another Linux run's and wine's record lock of a Windows run on that byte.
+// `descriptor` is the held file's, or -1.
 Hold hold(const char *name, int creation, int &descriptor) {
     descriptor = open_for_hold(name, creation);
     if (descriptor < 0) {
@@ -118,11 +141,16 @@ Hold hold(const char *name, int creation, int &descriptor) {
         descriptor = -1;
         return Hold::not_held;
     }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(kHoldOffset);
+    lock.l_len = 1;
     int locked = -1;
     do {
-        locked = flock(descriptor, LOCK_EX | LOCK_NB);
+        locked = fcntl(descriptor, F_OFD_SETLK, &lock);
     } while (locked != 0 && errno == EINTR);
-    return locked == 0 ? Hold::held : Hold::refused;
+    return locked == 0 ? Hold::held : hold_after_failed_lock(errno);
 }
 
 // Whether descriptors 0, 1 and 2 are all open, each one that was closed now on /dev/null. A

@@ -4,6 +4,8 @@
 // windows_identity.cpp tells.
 #include "platform.hpp"
 
+#include "hold_byte.hpp"
+
 #include "bytes.hpp"
 #include "windows_files.hpp"
 
@@ -26,10 +28,6 @@ constexpr DWORD kLargestTransfer = 1U << 30U;
 // read-only one where it runs as root).
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-// The one byte a run locks in each of its own files to hold it: far beyond the end of any
-// file, since Windows checks every read and write against the locks of all other handles, the
-// run's own included.
-constexpr std::uint64_t kHoldOffset = std::uint64_t{1} << 62U;
 
 HANDLE *file_table() {
     static HANDLE files[kMaxOpenFiles] = {};

@@ -6,6 +6,7 @@
 #include "support/console_texts.hpp"
 #include "support/e2e_harness.hpp"
 #include "support/e2e_setups.hpp"
+#include "support/held_lock.hpp"
 #include "support/process.hpp"
 
 #include <gtest/gtest.h>
@@ -646,6 +647,36 @@ const Case kCases[] = {
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kClosedDescriptorsOnLinuxOnly),
+    // A file system that cannot lock shows no other run: the run converts there. A lock that
+    // another run holds is refused, touching nothing.
+    row("NoLocksOnTheFileSystem")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kLocksNotKept)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kStraceOnLinuxOnly),
+    row("LocksNotSupportedByTheFileSystem")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kLocksNotSupported)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kStraceOnLinuxOnly),
+    row("LockKindUnknownToTheFileSystem")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kLockCommandUnknown)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kStraceOnLinuxOnly),
+    row("ListingLockedByAnotherRun")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kListingLockedByAnother)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kStraceOnLinuxOnly),
     // An interrupted read is made again, not taken for the end of the file.
     row("ReadInterruptedDuringTheCopy")
         .input(raw(kEightRowsBitmap))
@@ -1677,6 +1708,66 @@ TEST(TwoRunsAtOnce, TheSecondIsRefusedAtOnceAndTouchesNothing) {
     }
     const ProcessResult later = run_process(folder.path, command, child);
     expect_converted(folder.path, later);
+}
+
+// Both own files of a folder held as a Linux run holds them.
+struct LinuxRunsHold {
+    explicit LinuxRunsHold(const fs::path &folder)
+        : listing(folder / "sprite.txt"), scratch(folder / "sprite.tmp") {}
+    test::HeldLock listing;
+    test::HeldLock scratch;
+};
+
+// The folder's own files held by `Holder`, a run of the other system: a run started meanwhile
+// with `command` is refused at once, printing `console`, and touches neither file, as a second
+// run of its own system would be.
+template <typename Holder>
+void expect_refused_beside(const std::vector<std::string> &command, const std::string &console) {
+    const ScratchDirectory folder;
+    const std::string prior_scratch = "an earlier run's scratch file";
+    write_file(folder.path / kInputName, kEightRowsBitmap);
+    write_file(folder.path / "sprite.txt", kPriorListing);
+    write_file(folder.path / "sprite.tmp", prior_scratch);
+    constexpr int kRunSeconds = 20;
+    ChildSetup child;
+    child.seconds = kRunSeconds;
+    const Holder holder(folder.path);
+    const ProcessResult result = run_process(folder.path, command, child);
+    ASSERT_NE(result.exit_code, -1) << "the run did not end in " << kRunSeconds << " s";
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, console);
+    EXPECT_EQ(read_file(folder.path / "sprite.txt"), kPriorListing);
+    EXPECT_EQ(read_file(folder.path / "sprite.tmp"), prior_scratch);
+}
+
+// A Windows run holding the folder, as HoldingRun does, once it has said that it holds.
+struct WindowsRunsHold {
+    explicit WindowsRunsHold(const fs::path &folder) : run(folder) {
+        if (run.said() != "held") {
+            throw std::runtime_error("the Windows run did not hold the folder: " + run.said());
+        }
+    }
+    HoldingRun run;
+};
+
+// A Linux run and a Windows run under wine in one folder see each other's hold, each refused
+// while the other holds.
+TEST(RunsOfTwoSystems, ALinuxRunIsRefusedWhileAWindowsRunHoldsTheFolder) {
+    if (target_system() != kWindows) {
+        GTEST_SKIP() << "the Windows run is the build's own, under wine";
+    }
+    expect_refused_beside<WindowsRunsHold>({BITLOOM_EXECUTABLE, kInputName},
+                                           kBanner + std::string(kErrorOpening));
+}
+
+TEST(RunsOfTwoSystems, AWindowsRunIsRefusedWhileALinuxRunHoldsTheFolder) {
+    if (target_system() != kWindows) {
+        GTEST_SKIP() << "the Windows run is the build's own, under wine";
+    }
+    std::vector<std::string> command = target_command();
+    command.emplace_back(kInputName);
+    expect_refused_beside<LinuxRunsHold>(command,
+                                         console_text(kBanner + std::string(kErrorOpening)));
 }
 
 // Lays out, in a mount namespace of its own, the folder "own" as a fresh tmpfs holding

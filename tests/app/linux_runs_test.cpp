@@ -6,6 +6,7 @@
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
 #include "support/e2e_harness.hpp"
+#include "support/held_lock.hpp"
 #include "support/process.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace bitloom::test::e2e {
@@ -88,22 +88,6 @@ ChildSetup named_child(const std::string &name) {
     return child;
 }
 
-// An exclusive lock on a file, held as another run would hold it, for as long as this lives.
-class HeldLock {
-  public:
-    explicit HeldLock(const fs::path &path) : descriptor_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-        if (descriptor_ < 0 || flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
-            throw std::runtime_error("cannot lock " + path.string());
-        }
-    }
-    ~HeldLock() { close(descriptor_); }
-    HeldLock(const HeldLock &) = delete;
-    HeldLock &operator=(const HeldLock &) = delete;
-
-  private:
-    int descriptor_;
-};
-
 // A run in a folder where the file `held` is locked by another: it refuses at once and touches
 // neither of its files.
 void expect_refused_while_held(const char *held) {
@@ -111,7 +95,7 @@ void expect_refused_while_held(const char *held) {
     write_file(folder.path / "ship.bmp", kShip);
     write_file(folder.path / "sprite.txt", kPriorListing);
     write_file(folder.path / "sprite.tmp", kOlderScratch);
-    const HeldLock lock(folder.path / held);
+    const test::HeldLock lock(folder.path / held);
     ChildSetup child;
     child.seconds = 5;
     const ProcessResult result = run_process(folder.path, command_for("ship.bmp"), child);
@@ -124,7 +108,7 @@ void expect_refused_while_held(const char *held) {
 // A run that finds either of its files held by another refuses at once and touches neither.
 TEST(SecondRunInTheFolder, IsRefusedAtOnceWhileEitherFileIsHeld) {
     if (!runs_here()) {
-        GTEST_SKIP() << "flock is the Linux hold; the other systems have rows of their own";
+        GTEST_SKIP() << "a Linux lock; the other systems have rows of their own";
     }
     for (const char *held : {"sprite.txt", "sprite.tmp"}) {
         SCOPED_TRACE(held);

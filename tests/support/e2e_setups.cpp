@@ -192,10 +192,17 @@ void link_scratch_to_missing_file(const fs::path &folder, const Case & /*row*/) 
 const std::vector<std::string> kConsoleThroughAPipe{"/bin/bash", "-c",
                                                     "set -o pipefail; \"$@\" | cat", "bash"};
 
-// The program under strace, with the read of `path` injected as `injection` says.
-std::vector<std::string> under_strace(const std::string &path, const std::string &injection) {
+// The program under strace, with its calls of `call` on `path` injected as `injection` says.
+std::vector<std::string> under_strace(const std::string &call, const std::string &path,
+                                      const std::string &injection) {
     return {"/bin/sh", "-c",
-            kStraceWatching + path + "\" -e trace=read -e " + injection + " \"$@\"", "sh"};
+            kStraceWatching + path + "\" -e trace=" + call + " -e " + injection + " \"$@\"", "sh"};
+}
+
+// Every lock of the listing refused with `error`, as a file system that keeps no locks or one
+// that another run holds refuses it; 32-bit programs make the call as fcntl64.
+std::vector<std::string> with_listing_lock_failing(const std::string &error) {
+    return under_strace("fcntl,fcntl64", "sprite.txt", "inject=fcntl,fcntl64:error=" + error);
 }
 
 void hard_link_input_into_subfolder(const fs::path &folder, const Case &row) {
@@ -368,7 +375,11 @@ const Setup kFilesDatedAfter2038 = Setup().prepared_by(date_files_after_2038);
 const Setup kStandardDescriptorsClosed =
     Setup().runs_under({"/bin/sh", "-c", "exec \"$@\" <&- >&- 2>&-", "sh"});
 const Setup kInputReadInterrupted =
-    Setup().runs_under(under_strace(kInputName, "inject=read:error=EINTR:when=2"));
+    Setup().runs_under(under_strace("read", kInputName, "inject=read:error=EINTR:when=2"));
+const Setup kLocksNotKept = Setup().runs_under(with_listing_lock_failing("ENOLCK"));
+const Setup kLocksNotSupported = Setup().runs_under(with_listing_lock_failing("EOPNOTSUPP"));
+const Setup kLockCommandUnknown = Setup().runs_under(with_listing_lock_failing("EINVAL"));
+const Setup kListingLockedByAnother = Setup().runs_under(with_listing_lock_failing("EAGAIN"));
 const Setup kListingLinksToConsolePipe =
     Setup().prepared_by(link_listing_to_own_console).runs_under(kConsoleThroughAPipe);
 const Setup kScratchLinksToMissingFile = Setup()
