@@ -10,8 +10,10 @@ set(bitloom_web_options
   -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=callMain,FS -sENVIRONMENT=web
   -sTOTAL_STACK=${BITLOOM_WEB_STACK} -sALLOW_MEMORY_GROWTH=0)
 # The page loads one classic script with the module inside: from file:// a browser loads
-# neither an ES module nor a separate .wasm.
-target_link_options(bitloom PRIVATE ${bitloom_web_options} -sSINGLE_FILE=1)
+# neither an ES module nor a separate .wasm. Compiled as the instance starts, from the bytes
+# inside, rather than fetched from its own data: address, which the page's policy forbids.
+target_link_options(bitloom PRIVATE ${bitloom_web_options} -sSINGLE_FILE=1
+  -sWASM_ASYNC_COMPILATION=0)
 set_target_properties(bitloom PROPERTIES SUFFIX .js)
 
 # For the end-to-end tests under Node.js: the same program with the stack and the runtime's
