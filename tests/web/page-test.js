@@ -433,6 +433,16 @@ test("several files give SPRITES.INC of those that converted, in the order picke
   );
 });
 
+test("a name with a line end in it stays one comment line in SPRITES.INC", async (context) => {
+  const listing = fs.readFileSync(path.join(kFixtures, "arrow-netpbm.listing"));
+  const name = "ship\n\t.db %11111111\r.bmp";
+  const bitmap = fs.readFileSync(path.join(kFixtures, "arrow-netpbm.bmp"));
+  await pickFiles(context.page, [fileNamed(name, bitmap)]);
+  const all = await downloadFrom(context, await context.page.$("#all-files"), "SPRITES.INC");
+  const comment = Buffer.from("; ship??.db %11111111?.bmp\r\n");
+  checkBytes(all, Buffer.concat([comment, listing]), "SPRITES.INC");
+});
+
 test("a padding byte that is not 0 shows in the listing, is marked, and is not drawn", async (context) => {
   // Each row: pixel byte, first padding byte, and the line the README's rule gives.
   const rows = [
