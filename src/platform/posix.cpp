@@ -115,11 +115,10 @@ Hold hold_after_failed_lock(int error) {
     case ENOTSUP:
 #endif
     case EINVAL:
-        // Where no lock can be taken none can be met either: there is no run to see.
-        return Hold::not_held;
+    // Where no lock can be taken none can be met either: there is no run to see. And a
+    // descriptor open for reading only takes no exclusive lock (EBADF): the user cannot write
+    // the file, so this run will not either.
     case EBADF:
-        // A descriptor open for reading only takes no exclusive lock: the user cannot write
-        // the file, so this run will not either.
         return Hold::not_held;
     default:
         return Hold::refused;
