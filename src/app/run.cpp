@@ -1,5 +1,6 @@
 #include "run.hpp"
 
+#include "app/own_files.hpp"
 #include "app/version.hpp"
 
 #include "convert/bitmap_fields.hpp"
@@ -12,9 +13,6 @@ namespace {
 
 using platform::InputFile;
 using platform::OutputFile;
-
-constexpr char kListingName[] = "sprite.txt";
-constexpr char kScratchName[] = "sprite.tmp";
 
 constexpr char kTitle[] = "*** Bitloom " BITLOOM_VERSION " ***";
 constexpr const char *kBanner[] = {
@@ -57,25 +55,6 @@ int report_scratch_failure() {
 int report_usage() {
     platform::write_console_line(kUsage);
     return kExitFailure;
-}
-
-// Whether the run can truncate its own files without losing anything it must still write or
-// read: standard output redirected into the listing or the scratch file would take the
-// listing's place, or be overwritten by it, and the two as names of one file would leave
-// neither. Anything the system cannot tell apart counts as the same.
-bool own_files_apart(const platform::Console &console) {
-    using platform::Sameness;
-    return platform::console_is(console, kListingName) == Sameness::different &&
-           platform::console_is(console, kScratchName) == Sameness::different &&
-           platform::same_own_files(kListingName, kScratchName) == Sameness::different;
-}
-
-// Whether the opened bitmap is, or may be, the listing or the scratch file, which the run
-// truncates before the bitmap has been read: the user's only copy would be lost.
-bool may_be_own_file(InputFile bitmap, const platform::PathChar *bitmap_path) {
-    using platform::Sameness;
-    return platform::same_file(bitmap, bitmap_path, kListingName) != Sameness::different ||
-           platform::same_file(bitmap, bitmap_path, kScratchName) != Sameness::different;
 }
 
 // A failure while the bitmap is open: every file the run opened is closed before it ends, so
@@ -177,8 +156,9 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
     }
     const platform::FileOffset length = platform::file_length(bitmap);
     // A length of -1 says the bitmap cannot be read from the end and from any position.
+    platform::HeldFiles held{};
     if (length < 0 || may_be_own_file(bitmap, bitmap_path) ||
-        !platform::hold_own_files(kListingName, kScratchName)) {
+        !platform::hold_own_files(kListingName, kScratchName, held) || !held_files_apart(held)) {
         return refuse_bitmap(bitmap, kErrorOpening);
     }
     empty_listing();

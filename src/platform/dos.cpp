@@ -232,7 +232,8 @@ Sameness same_own_files(const char * /*first*/, const char * /*second*/) {
 
 // DOS runs one program at a time: no second run can be under way in the folder, and a
 // program's own files in one directory are two files (same_own_files).
-bool hold_own_files(const char * /*listing*/, const char * /*scratch*/) {
+bool hold_own_files(const char * /*listing*/, const char * /*scratch*/, HeldFiles &held) {
+    held = {{kNoHandle}, {kNoHandle}};
     return true;
 }
 

@@ -11,6 +11,14 @@
 
 namespace bitloom::platform {
 
+// Whether two names lead to one file, as far as DOS can tell: the open file `opened`, which the
+// user named `path`, and the program's own file `name`; the program's own files `first` and
+// `second`; the console's file and the own file `name`. Two files of the same length, date,
+// time and bytes count as one, a file's directory entry being all DOS shows of it.
+Sameness same_file(InputFile opened, const PathChar *path, const char *name);
+Sameness same_own_files(const char *first, const char *second);
+Sameness console_is(const Console &console, const char *name);
+
 // Whether a handle is a file, rather than a character device (CON, AUX, NUL...).
 bool is_file_handle(int handle);
 

@@ -1,13 +1,14 @@
 #pragma once
 
-// What differs between the systems the converter runs on: the file calls, the identity of a
-// file, the console, the command-line argument and the size of the block buffer that fits the
-// system's memory. Each system implements these functions in files of its own: posix.cpp
-// over the POSIX calls, windows.cpp over the Win32 ones and dos.cpp over int 21h (whose calls
-// dos_calls.hpp makes), and how each tells files apart in posix_identity.cpp,
-// windows_identity.cpp and dos_identity.cpp. Every call reports its failure in its return
-// value and none throws. Nothing here allocates but the Windows argument list, which the
-// system makes.
+// What differs between the systems the converter runs on: the file calls, what a file shows
+// of itself (its key, type and length), the console, the command-line argument and the size
+// of the block buffer that fits the system's memory. Each system implements these functions
+// in files of its own: posix.cpp over the POSIX calls, windows.cpp over the Win32 ones and
+// dos.cpp over int 21h (whose calls dos_calls.hpp makes), and what files show in
+// posix_identity.cpp, windows_identity.cpp and dos_identity.cpp. Which files are one is the
+// run's rule over those facts (app/own_files.cpp); DOS, which gives no key, has its own
+// (dos_own_files.cpp). Every call reports its failure in its return value and none throws.
+// Nothing here allocates but the Windows argument list, which the system makes.
 
 #include <cstddef>
 #include <cstdint>
@@ -180,32 +181,64 @@ FileVersion version_of(InputFile file);
 // or when either version cannot be told.
 bool unchanged_since(InputFile file, const FileVersion &before);
 
-// Whether two names lead to one file, as far as the system can tell. `unknown` is for the
+// Whether two names or handles lead to one file, as far as can be told. `unknown` is for the
 // caller to refuse: a file it cannot tell apart may be the one it is about to truncate.
 enum class Sameness { different, same, unknown };
 
-// Whether the open file `opened`, which the user named `path`, is the program's own file
-// `name`, by the identity of the open file rather than by its name: links, `..`, letter case
-// and other drive letters are all seen through. A `name` that does not exist is another file.
-// Where the system has no identity to ask for (DOS), two files of the same length, date, time
-// and bytes count as one.
-Sameness same_file(InputFile opened, const PathChar *path, const char *name);
+// Which file a file is, as the system names it: a device and an inode, or a volume serial and a
+// file ID. Keys of two kinds (two calls that tell a file ID) are not compared.
+struct FileKey {
+    std::uint64_t volume;
+    std::uint64_t low;
+    std::uint64_t high;
+    std::uint8_t kind;
+};
 
-// Whether the program's own files `first` and `second`, both in the current directory, are
-// two names of one file.
-Sameness same_own_files(const char *first, const char *second);
+// Whether a name leads to a file: not at all, to one, or it cannot be told (a failure other
+// than a missing name, or a link that leads nowhere yet, whose creation would create its
+// target, which may be any file).
+enum class Presence : std::uint8_t { absent, present, unknown };
+
+// What the system shows of a file, through an open handle or a name, links followed: whether it
+// is there, whether it is a regular file, its key where the system gives one (`keyed`), whether
+// the key's volume names one volume (wine gives 0 for some), and its length, -1 where it has
+// none. The rules that turn these into one file or two are the run's own, above this layer.
+struct FileFacts {
+    Presence presence;
+    bool regular;
+    bool keyed;
+    bool volume_known;
+    FileKey key;
+    FileOffset length;
+};
+FileFacts facts_of(InputFile file);
+FileFacts facts_of_name(const char *name);
+
+// Room for a file's name as the system gives it; a longer one is not given.
+inline constexpr std::size_t kNameSize = 1024;
+using NameBuffer = PathChar[kNameSize];
+
+// The name an open file was opened by, links followed, as the system keeps it, in `buffer`;
+// nullptr where the system does not tell.
+const PathChar *opened_name(InputFile file, NameBuffer &buffer);
+
+// The program's own files, as the hold keeps them open until the process ends: a handle that
+// can be read where the user may read the file, or kNoHandle for one that is not held.
+struct HeldFiles {
+    InputFile listing;
+    InputFile scratch;
+};
 
 // Takes hold of the program's own files `listing` and `scratch` for the rest of the run, before
 // either is emptied, so that a second run in the same folder, which would empty the listing
 // and rewrite the scratch file under this one, is refused instead; the system lets go when the
 // process ends. The listing is created if it is not there, never truncated; the scratch file is
-// held if it is there, the listing's hold being what keeps a second run out of it. Once both
-// are open, their handles also tell whether the two names are one file. False for the caller
-// to refuse the run: another run holds either, they are one file, or that cannot be told. A
-// file the run could not write anyway (a folder, a device, one it may not open) is not held,
-// and the run fails at its step as it would have. Where the system runs one program at a time
-// (DOS), there is nothing to hold.
-bool hold_own_files(const char *listing, const char *scratch);
+// held if it is there, the listing's hold being what keeps a second run out of it. False for
+// the caller to refuse the run: another run holds either, or that cannot be told. A file the
+// run could not write anyway (a folder, a device, one it may not open) is not held, and the run
+// fails at its step as it would have. Where the system runs one program at a time (DOS), there
+// is nothing to hold.
+bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held);
 
 // A file the run is about to write, by its name, and the most bytes it will hold.
 struct PlannedFile {
@@ -229,8 +262,12 @@ struct Console {
 };
 Console console_at_start();
 
-// Whether that console is the program's own file `name`: the console redirected into it.
-Sameness console_is(const Console &console, const char *name);
+// What the system shows of the console's file now, its key as it was at the start; and the
+// file opened once more for reading, where the system can open it again (kNoHandle else), and
+// the name it was opened by, where the system tells (nullptr else).
+FileFacts console_facts(const Console &console);
+InputFile open_console_for_reading();
+const PathChar *console_name(NameBuffer &buffer);
 
 // Closes the file. False when what was written could not be stored after all.
 bool close_file(InputFile file);

@@ -1,12 +1,11 @@
 // The platform layer for Linux and other POSIX systems, straight over the system calls: a
 // file is its descriptor, and nothing is buffered, so a write the system refuses shows in the
 // call that made it (and one it fails to store later, at the close). Which file a descriptor
-// or a name is, posix_identity.cpp tells.
+// or a name is, and what it shows, posix_identity.cpp tells.
 #include "platform.hpp"
 
 #include "bytes.hpp"
 #include "hold_byte.hpp"
-#include "posix_identity.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -224,15 +223,15 @@ FileOffset file_length(InputFile file) {
     return end < 0 ? -1 : static_cast<FileOffset>(end);
 }
 
-bool hold_own_files(const char *listing, const char *scratch) {
+// The hold's descriptors are never closed: the system closes them, and lets go of the locks,
+// when the process ends.
+bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held) {
     int listing_descriptor = -1;
     int scratch_descriptor = -1;
-    if (hold(listing, O_CREAT, listing_descriptor) == Hold::refused ||
-        hold(scratch, 0, scratch_descriptor) == Hold::refused) {
-        return false;
-    }
-    return listing_descriptor < 0 || scratch_descriptor < 0 ||
-           compare_open(listing_descriptor, scratch_descriptor) == Sameness::different;
+    const bool refused = hold(listing, O_CREAT, listing_descriptor) == Hold::refused ||
+                         hold(scratch, 0, scratch_descriptor) == Hold::refused;
+    held = {{listing_descriptor}, {scratch_descriptor}};
+    return !refused;
 }
 
 // A write that meets a full disk comes back short here.

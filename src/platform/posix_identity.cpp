@@ -1,11 +1,12 @@
-// The identities of files on Linux and other POSIX systems: a file's identity is its device
-// and inode, asked of the open descriptor, with its version (its length and modification time)
-// and bytes where a second mount of a folder shows one file on two devices. The version alone
-// tells whether an open file has been written to since it was last looked at.
-#include "posix_identity.hpp"
+// What Linux and other POSIX systems show of a file, as fstat and stat give it: its device and
+// inode as its key, its type and length, and its modification time and length as its version,
+// which tells whether an open file has been written to since it was last looked at. Where
+// /proc is mounted, it also names the file a descriptor was opened by, and opens a write-only
+// descriptor's file again for reading.
+#include "platform.hpp"
 
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,104 +25,64 @@ bool same_version(const FileVersion &first, const FileVersion &second) {
            first.length == second.length;
 }
 
-// A file as stat shows it: its device and inode, which name it on one file system, and its
-// version, which tells two files apart where those cannot.
-struct Identity {
-    dev_t device;
-    ino_t inode;
-    FileVersion version;
-    bool regular;
-};
-
-Identity identity_of(const struct stat &info) {
-    return {info.st_dev, info.st_ino, version_from(info), S_ISREG(info.st_mode)};
+FileFacts facts_from(const struct stat &info) {
+    return {
+        Presence::present,
+        S_ISREG(info.st_mode),
+        true,
+        true,
+        {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), 0, 0},
+        static_cast<FileOffset>(info.st_size)};
 }
 
-// How many bytes two files are compared by at a time.
-constexpr std::size_t kCompareChunk = 4096;
+constexpr FileFacts kUnknownFacts{Presence::unknown, false, false, false, {0, 0, 0, 0}, -1};
+constexpr FileFacts kAbsentFacts{Presence::absent, false, false, false, {0, 0, 0, 0}, -1};
 
-// Whether two open files of `length` bytes hold the same bytes: unknown when either cannot be
-// read whole, as one opened for writing only cannot.
-Sameness same_bytes(InputFile first, InputFile second, FileOffset length) {
-    unsigned char first_bytes[kCompareChunk];
-    unsigned char second_bytes[kCompareChunk];
-    for (FileOffset at = 0; at < length;) {
-        const FileOffset left = length - at;
-        const std::size_t count = left < static_cast<FileOffset>(kCompareChunk)
-                                      ? static_cast<std::size_t>(left)
-                                      : kCompareChunk;
-        if (read_at(first, at, first_bytes, count) != count ||
-            read_at(second, at, second_bytes, count) != count) {
-            return Sameness::unknown;
-        }
-        if (std::memcmp(first_bytes, second_bytes, count) != 0) {
-            return Sameness::different;
-        }
-        at += static_cast<FileOffset>(count);
-    }
-    return Sameness::same;
-}
-
-// Whether the open files `first` and `second`, of identities `known` and `found`, are one.
-// One device and inode is one file, and another inode on that device another file. A second
-// mount of a folder (bindfs, overlayfs, NFS or SMB of a local folder) shows a file on another
-// device, with its own inode number or the same one, so across devices only a version (a
-// length or a time) that differs tells two files apart; failing that, their bytes do, and files
-// that agree in every byte, or cannot be read to tell, are taken as one. A descriptor of -1 is
-// one that cannot be read.
-Sameness compare(const Identity &known, int first, const Identity &found, int second) {
-    if (known.device == found.device) {
-        return known.inode == found.inode ? Sameness::same : Sameness::different;
-    }
-    if (!same_version(known.version, found.version)) {
-        return Sameness::different;
-    }
-    if (first < 0 || second < 0 || !known.regular || !found.regular) {
-        return Sameness::unknown;
-    }
-    return same_bytes({first}, {second}, known.version.length);
-}
-
-// A name that does not exist, or leads through something that is no directory, is no file,
-// unless it is a link that leads nowhere yet: creating the name would create its target,
-// which may be any file. Any other failure leaves the question open.
-Sameness sameness_of_missing(const char *name, int error) {
-    struct stat link {};
-    if ((error == ENOENT || error == ENOTDIR) && lstat(name, &link) != 0) {
-        return Sameness::different;
-    }
-    return Sameness::unknown;
-}
-
-// Whether the file `name` leads to, links followed, is the one of identity `known`, open as
-// `descriptor` (-1: not readable). It is opened for reading only where only its bytes can
-// tell.
-Sameness compare_with_name(const Identity &known, int descriptor, const char *name) {
+FileFacts facts_of_descriptor(int descriptor) {
     struct stat info {};
-    if (stat(name, &info) != 0) {
-        return sameness_of_missing(name, errno);
+    return fstat(descriptor, &info) == 0 ? facts_from(info) : kUnknownFacts;
+}
+
+// /proc's name for an open descriptor, which opens the file of the descriptor itself, whatever
+// has become of the name it was opened by.
+struct DescriptorPath {
+    char text[32];
+};
+DescriptorPath path_of_descriptor(int descriptor) {
+    DescriptorPath path{};
+    static_cast<void>(std::snprintf(path.text, sizeof path.text, "/proc/self/fd/%d", descriptor));
+    return path;
+}
+
+const PathChar *name_of_descriptor(int descriptor, NameBuffer &buffer) {
+    const ssize_t length = readlink(path_of_descriptor(descriptor).text, buffer, kNameSize);
+    if (length <= 0 || static_cast<std::size_t>(length) >= kNameSize) {
+        return nullptr;
     }
-    const Identity found = identity_of(info);
-    if (known.device == found.device || descriptor < 0 || !found.regular) {
-        return compare(known, descriptor, found, -1);
-    }
-    const InputFile other = open_for_reading(name);
-    const Sameness sameness = compare(known, descriptor, found, other.handle);
-    if (is_open(other)) {
-        close_file(other);
-    }
-    return sameness;
+    buffer[length] = '\0';
+    return buffer;
 }
 
 } // namespace
 
-Sameness compare_open(int first, int second) {
-    struct stat first_info {};
-    struct stat second_info {};
-    if (fstat(first, &first_info) != 0 || fstat(second, &second_info) != 0) {
-        return Sameness::unknown;
+FileFacts facts_of(InputFile file) {
+    return facts_of_descriptor(file.handle);
+}
+
+// A name that does not exist, or leads through something that is no directory, is no file,
+// unless it is a link that leads nowhere yet.
+FileFacts facts_of_name(const char *name) {
+    struct stat info {};
+    if (stat(name, &info) == 0) {
+        return facts_from(info);
     }
-    return compare(identity_of(first_info), first, identity_of(second_info), second);
+    struct stat link {};
+    const bool missing = errno == ENOENT || errno == ENOTDIR;
+    return missing && lstat(name, &link) != 0 ? kAbsentFacts : kUnknownFacts;
+}
+
+const PathChar *opened_name(InputFile file, NameBuffer &buffer) {
+    return name_of_descriptor(file.handle, buffer);
 }
 
 FileVersion version_of(InputFile file) {
@@ -133,46 +94,25 @@ bool unchanged_since(InputFile file, const FileVersion &before) {
     return same_version(before, version_of(file));
 }
 
-Sameness same_file(InputFile opened, const PathChar * /*path*/, const char *name) {
-    struct stat info {};
-    if (fstat(opened.handle, &info) != 0) {
-        return Sameness::unknown;
-    }
-    return compare_with_name(identity_of(info), opened.handle, name);
-}
-
-Sameness same_own_files(const char *first, const char *second) {
-    struct stat info {};
-    if (stat(first, &info) != 0) {
-        return sameness_of_missing(first, errno);
-    }
-    const InputFile file = S_ISREG(info.st_mode) ? open_for_reading(first) : InputFile{kNoHandle};
-    const Sameness sameness = compare_with_name(identity_of(info), file.handle, second);
-    if (is_open(file)) {
-        close_file(file);
-    }
-    return sameness;
-}
-
 // Only a regular file can be one of the program's files: they are never created as
 // anything else. Standard output stays the same open file for the whole run, so it is asked
-// again for its identity when it is compared, with the length and time it has by then.
+// again for its facts when it is compared, with the length it has by then.
 Console console_at_start() {
     struct stat info {};
     return {fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode), {}};
 }
 
-// Standard output is open for writing, often only for writing, so its bytes are not read:
-// on another device, a file of its length and time is taken for it.
-Sameness console_is(const Console &console, const char *name) {
-    struct stat info {};
-    if (!console.is_file) {
-        return Sameness::different;
-    }
-    if (fstat(STDOUT_FILENO, &info) != 0) {
-        return Sameness::unknown;
-    }
-    return compare_with_name(identity_of(info), -1, name);
+FileFacts console_facts(const Console & /*console*/) {
+    return facts_of_descriptor(STDOUT_FILENO);
+}
+
+// Standard output is often open for writing only; /proc opens its file again for reading.
+InputFile open_console_for_reading() {
+    return open_for_reading(path_of_descriptor(STDOUT_FILENO).text);
+}
+
+const PathChar *console_name(NameBuffer &buffer) {
+    return name_of_descriptor(STDOUT_FILENO, buffer);
 }
 
 } // namespace bitloom::platform

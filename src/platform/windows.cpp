@@ -17,8 +17,8 @@ namespace bitloom::platform {
 
 namespace {
 
-// A run holds at most two files open at once, and looks at a third for its identity; the
-// table leaves room to spare.
+// A run keeps its two own files open for their hold, and at most two more at once: the bitmap and a
+// file it is compared with, or the scratch file and the listing. The table leaves room to spare.
 constexpr int kMaxOpenFiles = 8;
 constexpr char kConsoleLineEnd[] = "\r\n";
 // The largest transfer a single ReadFile or WriteFile is asked for.
@@ -32,25 +32,6 @@ constexpr DWORD kKeptAttributes =
 HANDLE *file_table() {
     static HANDLE files[kMaxOpenFiles] = {};
     return files;
-}
-
-// Takes a handle into the table if it is one of a regular file on a disk: its slot. Anything
-// else is closed, and kNoHandle given. GetFileType tells a disk file from a device (NUL, CON),
-// a pipe or a FIFO of the host, whatever the name said.
-int take_disk_file(HANDLE file) {
-    if (file == INVALID_HANDLE_VALUE) {
-        return kNoHandle;
-    }
-    if (GetFileType(file) == FILE_TYPE_DISK) {
-        for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
-            if (file_table()[slot] == nullptr) {
-                file_table()[slot] = file;
-                return slot;
-            }
-        }
-    }
-    CloseHandle(file);
-    return kNoHandle;
 }
 
 // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open at all.
@@ -183,6 +164,24 @@ HANDLE handle_of(int handle) {
     return entry == nullptr ? INVALID_HANDLE_VALUE : entry;
 }
 
+// GetFileType tells a disk file from a device (NUL, CON), a pipe or a FIFO of the host,
+// whatever the name said.
+int take_disk_file(HANDLE file) {
+    if (file == INVALID_HANDLE_VALUE) {
+        return kNoHandle;
+    }
+    if (GetFileType(file) == FILE_TYPE_DISK) {
+        for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
+            if (file_table()[slot] == nullptr) {
+                file_table()[slot] = file;
+                return slot;
+            }
+        }
+    }
+    CloseHandle(file);
+    return kNoHandle;
+}
+
 // A position in OVERLAPPED reads at it, the handle being synchronous all the same.
 std::size_t read_handle_at(HANDLE file, std::uint64_t offset, unsigned char *bytes,
                            std::size_t size) {
@@ -258,16 +257,14 @@ FileOffset file_length(InputFile file) {
 
 // The hold's handles are never closed: the system closes them, and lets go of the locks, when
 // the process ends. Where both names are one file, the second lock meets the first; where a
-// file system's locks do not show that, the handles' identities do.
-bool hold_own_files(const char *listing, const char *scratch) {
+// file system's locks do not show that, the handles' facts do.
+bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held) {
     HANDLE listing_file = INVALID_HANDLE_VALUE;
     HANDLE scratch_file = INVALID_HANDLE_VALUE;
-    if (hold(listing, OPEN_ALWAYS, listing_file) == Hold::refused ||
-        hold(scratch, OPEN_EXISTING, scratch_file) == Hold::refused) {
-        return false;
-    }
-    return listing_file == INVALID_HANDLE_VALUE || scratch_file == INVALID_HANDLE_VALUE ||
-           compare_open(listing_file, scratch_file) == Sameness::different;
+    const bool refused = hold(listing, OPEN_ALWAYS, listing_file) == Hold::refused ||
+                         hold(scratch, OPEN_EXISTING, scratch_file) == Hold::refused;
+    held = {{take_disk_file(listing_file)}, {take_disk_file(scratch_file)}};
+    return !refused;
 }
 
 // A write that meets a full disk comes back short here.

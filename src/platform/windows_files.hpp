@@ -25,7 +25,8 @@ std::size_t read_handle_at(HANDLE file, std::uint64_t offset, unsigned char *byt
 // for anything else, or where it cannot be asked.
 bool disk_file_info(HANDLE file, BY_HANDLE_FILE_INFORMATION &info);
 
-// Whether two open handles are handles of one file.
-Sameness compare_open(HANDLE first, HANDLE second);
+// Takes a handle into the table if it is one of a regular file on a disk: its slot. Anything
+// else is closed, and kNoHandle given.
+int take_disk_file(HANDLE file);
 
 } // namespace bitloom::platform

@@ -24,34 +24,17 @@ class HostedPlatform : public testing::Test {
         EXPECT_EQ(fs::file_size(folder.path / name), 0U);
     }
 
-    // The file opened by `path` is sprite.txt, or not, as `sameness` says, and never a file
-    // that is not there.
-    void expect_sameness(const std::string &path, platform::Sameness sameness) const {
+    // The file opened by `path` shows sprite.txt's key, or another, as `one_file` says.
+    void expect_key(const std::string &path, bool one_file) const {
         const platform::InputFile opened = platform::open_path_for_reading(path.c_str());
         ASSERT_TRUE(platform::is_open(opened)) << path;
-        EXPECT_EQ(platform::same_file(opened, path.c_str(), path_of("sprite.txt").c_str()),
-                  sameness)
-            << path;
-        EXPECT_EQ(platform::same_file(opened, path.c_str(), path_of("none.txt").c_str()),
-                  platform::Sameness::different)
-            << path;
+        const platform::FileFacts facts = platform::facts_of(opened);
+        const platform::FileFacts listing = platform::facts_of_name(path_of("sprite.txt").c_str());
+        ASSERT_TRUE(facts.keyed && facts.volume_known && facts.regular) << path;
+        EXPECT_EQ(facts.key.volume, listing.key.volume) << path;
+        EXPECT_EQ(facts.key.low == listing.key.low, one_file) << path;
+        EXPECT_EQ(facts.length, 7) << path;
         platform::close_file(opened);
-    }
-
-    // sprite.txt and its second name second.txt are one file, by their names; another file of
-    // the same bytes, other.txt, is not, and neither is a name that is not there, either way
-    // round.
-    void expect_own_files_sameness() const {
-        using platform::Sameness;
-        const std::string listing = path_of("sprite.txt");
-        EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("second.txt").c_str()),
-                  Sameness::same);
-        EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("other.txt").c_str()),
-                  Sameness::different);
-        EXPECT_EQ(platform::same_own_files(listing.c_str(), path_of("none.txt").c_str()),
-                  Sameness::different);
-        EXPECT_EQ(platform::same_own_files(path_of("none.txt").c_str(), listing.c_str()),
-                  Sameness::different);
     }
 
     test::ScratchDirectory folder;
@@ -87,49 +70,69 @@ TEST_F(HostedPlatform, OpensFilesButNeitherFoldersNorFifos) {
     EXPECT_FALSE(platform::is_open(platform::open_path_for_reading(path_of("none.bmp").c_str())));
 }
 
-TEST_F(HostedPlatform, TellsTheSameFileByTheIdentityOfTheOpenFile) {
+// A file's key is the open file's, through `..`, a link or a second name; a file of the same
+// bytes has its own. A name that is not there is absent, and one that is a link to nothing is
+// not known to be absent: creating it would create the link's target.
+TEST_F(HostedPlatform, GivesTheKeyOfTheOpenFile) {
     test::write_file(folder.path / "sprite.txt", "listing");
     test::write_file(folder.path / "other.txt", "listing");
     fs::create_directory(folder.path / "sub");
     fs::create_symlink("sprite.txt", folder.path / "link.txt");
+    fs::create_symlink("none.txt", folder.path / "dangling.txt");
     fs::create_hard_link(folder.path / "sprite.txt", folder.path / "second.txt");
-    const std::string listing = path_of("sprite.txt");
-    using platform::Sameness;
     struct Case {
         std::string path;
-        Sameness sameness;
+        bool one_file;
     } cases[] = {
-        {listing, Sameness::same},
-        {path_of("sub/../sprite.txt"), Sameness::same},
-        {path_of("link.txt"), Sameness::same},
-        {path_of("second.txt"), Sameness::same},
-        {path_of("other.txt"), Sameness::different}, // the same bytes, another file
+        {path_of("sprite.txt"), true}, {path_of("sub/../sprite.txt"), true},
+        {path_of("link.txt"), true},   {path_of("second.txt"), true},
+        {path_of("other.txt"), false},
     };
     for (const Case &test_case : cases) {
-        ASSERT_NO_FATAL_FAILURE(expect_sameness(test_case.path, test_case.sameness));
+        ASSERT_NO_FATAL_FAILURE(expect_key(test_case.path, test_case.one_file));
     }
-    expect_own_files_sameness();
+    using platform::Presence;
+    EXPECT_EQ(platform::facts_of_name(path_of("none.txt").c_str()).presence, Presence::absent);
+    EXPECT_EQ(platform::facts_of_name(path_of("none/x.txt").c_str()).presence, Presence::absent);
+    EXPECT_EQ(platform::facts_of_name(path_of("dangling.txt").c_str()).presence, Presence::unknown);
+    EXPECT_FALSE(platform::facts_of_name(path_of("sub").c_str()).regular);
+}
+
+// The name an open file was opened by is the one its links lead to, spelled as it was found.
+TEST_F(HostedPlatform, NamesTheOpenFileByWhereItsLinksLead) {
+    test::write_file(folder.path / "Ship.BMP", "BM");
+    fs::create_symlink("Ship.BMP", folder.path / "link.bmp");
+    const platform::InputFile opened = platform::open_path_for_reading(path_of("link.bmp").c_str());
+    ASSERT_TRUE(platform::is_open(opened));
+    platform::NameBuffer buffer;
+    const char *name = platform::opened_name(opened, buffer);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(fs::path(name), fs::canonical(folder.path / "Ship.BMP"));
+    platform::close_file(opened);
 }
 
 // The hold belongs to the open file, not to the process: a second hold, as a second run would
 // take it, is refused, as are two names of one file; the listing is made, never truncated, and
 // a scratch file that is not there is not made.
 TEST_F(HostedPlatform, HoldsTheOwnFilesAgainstASecondHold) {
+    platform::HeldFiles held{};
     const std::string listing = path_of("sprite.txt");
     const std::string scratch = path_of("sprite.tmp");
-    ASSERT_TRUE(platform::hold_own_files(listing.c_str(), scratch.c_str()));
+    ASSERT_TRUE(platform::hold_own_files(listing.c_str(), scratch.c_str(), held));
     EXPECT_TRUE(fs::exists(listing));
     EXPECT_FALSE(fs::exists(fs::symlink_status(scratch)));
-    EXPECT_FALSE(platform::hold_own_files(listing.c_str(), path_of("other.tmp").c_str()));
+    EXPECT_FALSE(platform::hold_own_files(listing.c_str(), path_of("other.tmp").c_str(), held));
 
     test::write_file(folder.path / "a.txt", "kept");
     fs::create_hard_link(folder.path / "a.txt", folder.path / "a.tmp");
-    EXPECT_FALSE(platform::hold_own_files(path_of("a.txt").c_str(), path_of("a.tmp").c_str()));
+    EXPECT_FALSE(
+        platform::hold_own_files(path_of("a.txt").c_str(), path_of("a.tmp").c_str(), held));
     EXPECT_EQ(test::read_file(folder.path / "a.txt"), "kept");
     test::write_file(folder.path / "b.txt", "kept");
     test::write_file(folder.path / "b.tmp", "kept");
-    EXPECT_TRUE(platform::hold_own_files(path_of("b.txt").c_str(), path_of("b.tmp").c_str()));
-    EXPECT_FALSE(platform::hold_own_files(path_of("c.txt").c_str(), path_of("b.tmp").c_str()));
+    EXPECT_TRUE(platform::hold_own_files(path_of("b.txt").c_str(), path_of("b.tmp").c_str(), held));
+    EXPECT_FALSE(
+        platform::hold_own_files(path_of("c.txt").c_str(), path_of("b.tmp").c_str(), held));
 }
 
 } // namespace

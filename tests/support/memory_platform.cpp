@@ -3,6 +3,7 @@
 #include "platform/platform.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace bitloom::test {
@@ -162,29 +163,54 @@ bool unchanged_since(InputFile file, const FileVersion &before) {
 
 namespace {
 
-// Names are identities here: the in-memory system has no links.
-Sameness sameness_of(const std::string &first, const std::string &second) {
-    if (memory_system().unidentifiable.count(second) != 0) {
-        return Sameness::unknown;
+// A file's key is its name's, or the name `keys` gives it, on volume 0 or the one `volumes`
+// gives it; an unidentifiable file has none.
+FileFacts facts_of_file(const std::string &name) {
+    const test::MemorySystem &system = memory_system();
+    if (system.files.count(name) == 0) {
+        return {Presence::absent, false, false, false, {0, 0, 0, 0}, -1};
     }
-    return first == second && memory_system().files.count(second) != 0 ? Sameness::same
-                                                                       : Sameness::different;
+    const auto key = system.keys.find(name);
+    const auto volume = system.volumes.find(name);
+    const std::string &key_name = key == system.keys.end() ? name : key->second;
+    return {Presence::present,
+            true,
+            system.unidentifiable.count(name) == 0,
+            true,
+            {volume == system.volumes.end() ? 0 : volume->second,
+             std::hash<std::string>{}(key_name), 0, 0},
+            static_cast<FileOffset>(system.files.at(name).size())};
+}
+
+InputFile held_file(const char *name) {
+    return memory_system().files.count(name) != 0 ? InputFile{test::new_handle(name)}
+                                                  : InputFile{kNoHandle};
 }
 
 } // namespace
 
-Sameness same_file(InputFile /*opened*/, const PathChar *path, const char *name) {
-    return sameness_of(path, name);
+FileFacts facts_of(InputFile file) {
+    const test::OpenFile *entry = test::open_file(file.handle);
+    return entry == nullptr ? FileFacts{Presence::unknown, false, false, false, {0, 0, 0, 0}, -1}
+                            : facts_of_file(entry->name);
 }
 
-Sameness same_own_files(const char *first, const char *second) {
-    return sameness_of(first, second);
+FileFacts facts_of_name(const char *name) {
+    return facts_of_file(name);
+}
+
+// The in-memory system keeps no names of open files: the run goes by the names it was given.
+const PathChar *opened_name(InputFile /*file*/, NameBuffer & /*buffer*/) {
+    return nullptr;
 }
 
 // Another run in the folder is simulated by the files a test marks as held.
-bool hold_own_files(const char *listing, const char *scratch) {
-    return memory_system().held.count(listing) == 0 && memory_system().held.count(scratch) == 0 &&
-           sameness_of(listing, scratch) == Sameness::different;
+bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held) {
+    if (memory_system().held.count(listing) != 0 || memory_system().held.count(scratch) != 0) {
+        return false;
+    }
+    held = {held_file(listing), held_file(scratch)};
+    return true;
 }
 
 bool has_room_for(PlannedFile first, PlannedFile second) {
@@ -202,8 +228,16 @@ Console console_at_start() {
     return {!memory_system().console_file.empty(), {}};
 }
 
-Sameness console_is(const Console &console, const char *name) {
-    return console.is_file ? sameness_of(memory_system().console_file, name) : Sameness::different;
+FileFacts console_facts(const Console & /*console*/) {
+    return facts_of_file(memory_system().console_file);
+}
+
+InputFile open_console_for_reading() {
+    return open_for_reading(memory_system().console_file.c_str());
+}
+
+const PathChar *console_name(NameBuffer & /*buffer*/) {
+    return memory_system().console_file.c_str();
 }
 
 bool close_file(InputFile file) {

@@ -23,8 +23,12 @@ struct MemorySystem {
     std::set<std::string> unmeasurable; // opens, but has no length, like a pipe
     std::set<std::string> uncreatable;  // cannot be created or truncated
     std::set<std::string> failing_close;
-    // Files the system cannot tell apart from any other, and the file standard output was
-    // redirected into (none: a console).
+    // Which file each name is: its own unless `keys` names another whose key it shows, on
+    // volume 0 unless `volumes` gives another, as second views of one file (a case-insensitive
+    // file system that keys each spelling apart, another mount) show it. Files the system gives
+    // no key, and the file standard output was redirected into (none: a console).
+    std::map<std::string, std::string> keys;
+    std::map<std::string, std::uint64_t> volumes;
     std::set<std::string> unidentifiable;
     std::string console_file;
     // Bytes that writes can still store, over all files, before they come up short (what a

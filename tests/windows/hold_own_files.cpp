@@ -9,7 +9,8 @@
 constexpr DWORD kInputChunk = 64;
 
 int main() {
-    const bool held = bitloom::platform::hold_own_files("sprite.txt", "sprite.tmp");
+    bitloom::platform::HeldFiles files{};
+    const bool held = bitloom::platform::hold_own_files("sprite.txt", "sprite.tmp", files);
     bitloom::platform::write_console_line(held ? "held" : "not held");
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     unsigned char unused[kInputChunk];
