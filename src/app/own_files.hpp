@@ -8,8 +8,11 @@
 
 namespace bitloom {
 
-inline constexpr char kListingName[] = "sprite.txt";
-inline constexpr char kScratchName[] = "sprite.tmp";
+// The names of the program's own files, in the current directory (run.cpp). Not inline
+// variables: the DOS link would resolve a second translation unit's use of one to the copy it
+// discards.
+extern const char kListingName[];
+extern const char kScratchName[];
 
 // Whether the run can truncate its own files without losing anything it must still write or
 // read: standard output redirected into the listing or the scratch file would take the

@@ -9,6 +9,9 @@
 
 namespace bitloom {
 
+const char kListingName[] = "sprite.txt";
+const char kScratchName[] = "sprite.tmp";
+
 namespace {
 
 using platform::InputFile;
