@@ -2,7 +2,6 @@
 
 #include "support/console_texts.hpp"
 
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -271,6 +270,12 @@ void make_listing_of_the_banners_length(const fs::path &folder, const Case &row)
     make_other_console_file(folder, row);
 }
 
+// Whether the command ends with exit code 0, run in a scratch folder of its own.
+bool command_succeeds(const std::vector<std::string> &command) {
+    const ScratchDirectory folder;
+    return run_process(folder.path, command).exit_code == 0;
+}
+
 // Why the run cannot have a mount namespace of its own here, or nullptr when it can.
 const char *mount_namespace_unavailable() {
     if (geteuid() != 0) {
@@ -279,7 +284,7 @@ const char *mount_namespace_unavailable() {
     if (!on_path("unshare")) {
         return "no unshare (util-linux)";
     }
-    if (std::system("unshare -m --propagation private true >/dev/null 2>&1") != 0) {
+    if (!command_succeeds({"unshare", "-m", "--propagation", "private", "true"})) {
         return "unshare -m fails here";
     }
     return nullptr;
@@ -306,7 +311,7 @@ const char *exfat_unavailable() {
         return "no FUSE: /dev/fuse cannot be opened";
     }
     // exfat-fuse refuses an image file as root: it needs a loop device.
-    if (std::system("losetup -f >/dev/null 2>&1") != 0) {
+    if (!command_succeeds({"losetup", "-f"})) {
         return "no loop device can be had (losetup -f)";
     }
     return nullptr;
@@ -327,18 +332,20 @@ const char *sshfs_unavailable() {
     return nullptr;
 }
 
+// A script of tests/support, run by its own #! line.
+std::string support_script(const char *name) {
+    return std::string(BITLOOM_TEST_SCRIPTS) + "/" + name;
+}
+
 // The program run with its folder on exFAT, once or, with "twice", after a first run there.
 std::vector<std::string> on_exfat(const char *runs) {
-    return {"unshare", "-m",      "--propagation",
-            "private", "/bin/sh", BITLOOM_TEST_SCRIPTS "/run-on-exfat.sh",
-            runs};
+    return {"unshare", "-m", "--propagation", "private", support_script("run-on-exfat.sh"), runs};
 }
 
 // The program run in its folder while ../m shows the folder through sshfs, its console into
 // `console` when that is not empty.
 std::vector<std::string> beside_sshfs(const char *console) {
-    return {"unshare", "-m",        "--propagation",
-            "private", "/bin/bash", BITLOOM_TEST_SCRIPTS "/run-through-sshfs.sh",
+    return {"unshare", "-m", "--propagation", "private", support_script("run-through-sshfs.sh"),
             console};
 }
 

@@ -70,8 +70,13 @@ start_sshd() {
             -o AuthorizedKeysFile="$private/authorized_keys" -o StrictModes=no \
             -o PermitRootLogin=prohibit-password -o PasswordAuthentication=no -o UsePAM=no \
             -o Subsystem="sftp internal-sftp" >>"$log" 2>&1; then
-            sshd_pid=$(cat "$private/sshd.pid")
-            return 0
+            # The sshd in the background writes its pid file a moment after the start returns.
+            for _ in $(seq 100); do
+                sshd_pid=$(cat "$private/sshd.pid" 2>/dev/null) && [ -n "$sshd_pid" ] && return 0
+                sleep 0.05
+            done
+            echo "no pid file from the sshd on port $port" >>"$log"
+            return 1
         fi
         echo "attempt $attempt: port $port" >>"$log"
     done
