@@ -75,6 +75,7 @@ const Where kDanglingLinksUnderWineOnly{
               "Linux refuses the link itself"};
 const Where kHostAttributesUnderWineOnly{kWindows, "attributes that wine keeps for a host file"};
 const Where kConsoleDevicesOnTheHost{kLinux | kWindows, "/dev/null is a host device"};
+const Where kHostMounts{kLinux | kWindows, "exFAT and sshfs mounts of the host"};
 
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
     std::vector<StoredRow> rows;
@@ -182,6 +183,19 @@ const std::vector<std::string> kScratchThroughZ{std::string(kFolder) + "sprite.t
 const std::vector<std::string> kListingThroughOwnLetter{"R:sprite.txt"};
 const std::vector<std::string> kScratchThroughOwnLetter{"S:sprite.tmp"};
 const std::vector<std::string> kInputThroughOwnLetter{"T:in.bmp"};
+// The own files by other spellings of their names, which exFAT takes for the same, and
+// through drive K: or L:, the exFAT folder under wine.
+const std::vector<std::string> kListingInCapitals{"SPRITE.TXT"};
+const std::vector<std::string> kScratchInMixedCase{"Sprite.Tmp"};
+const std::vector<std::string> kListingInCapitalsThroughK{"K:SPRITE.TXT"};
+const std::vector<std::string> kScratchInMixedCaseThroughL{"L:Sprite.Tmp"};
+// The folder's files through ../m, the folder seen through sshfs, and through drive M: or N:,
+// that mount under wine.
+const std::vector<std::string> kListingThroughSshfs{"../m/sprite.txt"};
+const std::vector<std::string> kScratchThroughSshfs{"../m/sprite.tmp"};
+const std::vector<std::string> kInputThroughSshfs{"../m/in.bmp"};
+const std::vector<std::string> kListingThroughSshfsOnM{"M:sprite.txt"};
+const std::vector<std::string> kScratchThroughSshfsOnN{"N:sprite.tmp"};
 // A hard link of the input in the subfolder "sub", through Z:.
 const std::vector<std::string> kLinkInSubfolderThroughZ{std::string(kFolder) + "sub/pic.bmp"};
 // Links whose names Windows would run as programs or scripts.
@@ -427,6 +441,106 @@ const Case kCases[] = {
         .listing(kPrior)
         .scratch(kConsole)
         .runs_on(kDriveLettersUnderWineOnly),
+    // exfat-fuse gives each spelling of a name an inode number of its own, so the own file by
+    // another spelling shows another identity: only its bytes tell that it is the same.
+    row("ListingInCapitalsOnExfat")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kListingInCapitals)
+        .set_up(kFolderOnExfat)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kHostMounts),
+    row("ScratchInMixedCaseOnExfat")
+        .input(named("sprite.tmp", kEightRowsBitmap))
+        .arguments(kScratchInMixedCase)
+        .set_up(kFolderOnExfat)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput)
+        .runs_on(kHostMounts),
+    row("ListingInCapitalsThroughADriveOnExfat")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kListingInCapitalsThroughK)
+        .set_up(kFolderOnExfatIsDriveK)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kDriveLettersUnderWineOnly),
+    row("ScratchInMixedCaseThroughADriveOnExfat")
+        .input(named("sprite.tmp", kEightRowsBitmap))
+        .arguments(kScratchInMixedCaseThroughL)
+        .set_up(kFolderOnExfatIsDriveL)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput)
+        .runs_on(kDriveLettersUnderWineOnly),
+    // There, a bitmap that is no own file converts, and so it does after a run that converted.
+    row("BitmapConvertsOnExfat")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kFolderOnExfat)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kHostMounts),
+    row("BitmapConvertsAgainOnExfat")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kSecondRunOnExfat)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kHostMounts),
+    // sshfs shows the folder's files with whole-second times and inode numbers of its own: the
+    // own file through it has another identity and another time, and only its length and bytes
+    // tell that it is the same.
+    row("ScratchThroughSshfs")
+        .input(named("sprite.tmp", kEightRowsBitmap))
+        .arguments(kScratchThroughSshfs)
+        .set_up(kFolderAlsoThroughSshfs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput)
+        .runs_on(kHostMounts),
+    row("ListingThroughSshfs")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kListingThroughSshfs)
+        .set_up(kFolderAlsoThroughSshfs)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kHostMounts),
+    row("ConsoleIntoTheListingThroughSshfs")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleIntoListingThroughSshfs)
+        .fails_with(kErrorOpening)
+        .listing(kConsole)
+        .scratch(kPrior)
+        .runs_on(kHostMounts),
+    row("ListingThroughADriveOnSshfs")
+        .input(named("sprite.txt", kEightRowsBitmap))
+        .arguments(kListingThroughSshfsOnM)
+        .set_up(kSshfsMountIsDriveM)
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kDriveLettersUnderWineOnly),
+    row("ScratchThroughADriveOnSshfs")
+        .input(named("sprite.tmp", kEightRowsBitmap))
+        .arguments(kScratchThroughSshfsOnN)
+        .set_up(kSshfsMountIsDriveN)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kInput)
+        .runs_on(kDriveLettersUnderWineOnly),
+    // A bitmap of the folder through sshfs that is no own file converts.
+    row("BitmapThroughSshfs")
+        .input(raw(kEightRowsBitmap))
+        .arguments(kInputThroughSshfs)
+        .set_up(kFolderAlsoThroughSshfs)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kHostMounts),
     // wine does not show a link that leads nowhere: the run's hold creates the missing file
     // through it, and then sees both names open as one file, before anything is written.
     row("ListingLinksToAScratchFileNotThereYetUnderWine")

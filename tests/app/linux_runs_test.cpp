@@ -11,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -307,21 +305,6 @@ std::string unmount_command(View view) {
 }
 
 // Why a second view cannot be made here, or nullptr when it can.
-// Whether a program of that name lies in a folder of the PATH, as the shell finds it.
-bool on_path(const std::string &program) {
-    const char *variable = std::getenv("PATH");
-    const std::string folders = variable != nullptr ? variable : "";
-    for (std::size_t start = 0; start <= folders.size();) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const fs::path candidate = fs::path(folders.substr(start, end - start)) / program;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 const char *missing_for(View view) {
     if (geteuid() != 0) {
         return "a mount namespace of one's own needs root";

@@ -243,7 +243,7 @@ ChildSetup child_setup(const fs::path &folder, const Case &row) {
         // A limit on the runner's process would meet the emulator's own files.
         child.file_size_limit = setup.size_limit;
         child.file_size_signal = setup.size_limit_signal;
-        child.console_file = setup.console_cmd ? "" : setup.console_file;
+        child.console_file = setup.console_cmd || setup.console_wrapper ? "" : setup.console_file;
         child.console_appends = setup.console_appends;
     }
     return child;
@@ -404,6 +404,16 @@ Setup &Setup::console_by_cmd() {
     return *this;
 }
 
+Setup &Setup::console_by_wrapper() {
+    console_wrapper = true;
+    return *this;
+}
+
+Setup &Setup::needs(const char *(*why_not)()) {
+    unavailable = why_not;
+    return *this;
+}
+
 Setup &Setup::drive_letter(const char *drive, const char *subfolder) {
     letter = drive;
     letter_folder = subfolder;
@@ -519,6 +529,11 @@ void run_case(const Case &row) {
     }
     if (target().system == kWeb && !page_can_hold(*row.setup)) {
         GTEST_SKIP() << "the page's folder holds files alone, with no link, device or console";
+    }
+    if (row.setup->unavailable != nullptr) {
+        if (const char *why_not = row.setup->unavailable()) {
+            GTEST_SKIP() << why_not;
+        }
     }
     const ScratchDirectory folder;
     prepare(folder.path, row);

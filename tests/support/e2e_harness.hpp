@@ -102,7 +102,9 @@ struct Setup {
     Setup &console_into(const char *file, bool appends = false);
     Setup &runs_under(std::vector<std::string> command);
     Setup &console_by_cmd();
+    Setup &console_by_wrapper();
     Setup &drive_letter(const char *drive, const char *subfolder = "");
+    Setup &needs(const char *(*why_not)());
 
     bool prior_outputs = true; // a listing and a scratch file from an earlier run
     Preparation prepare = nullptr;
@@ -117,12 +119,19 @@ struct Setup {
     // Windows: the console redirected by wine's cmd, which opens the file by its Windows path
     // through drive Z:, instead of by the host.
     bool console_cmd = false;
+    // The console redirected by the command the program runs under, which makes the file's
+    // folder what it is for the run, instead of by the host.
+    bool console_wrapper = false;
     // Windows: a drive letter of the wine prefix's own, mapped to the folder, or to a subfolder
     // of it, for the run.
     std::string letter;
     std::string letter_folder;
-    // Linux: a command the program runs under, its own arguments last (strace, a shell pipe).
+    // Linux: a command the program runs under, its own arguments last (strace, a shell pipe,
+    // a script that mounts the folder anew).
     std::vector<std::string> wrapper;
+    // Why the setup cannot be made on this machine (no root, no loop device, no FUSE), or
+    // nullptr when it can: the row is then skipped with that reason.
+    const char *(*unavailable)() = nullptr;
 };
 
 // One row, built with named fields, as row("HeightOne").input(...).succeeds().listing(...).

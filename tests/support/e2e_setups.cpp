@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace bitloom::test::e2e {
 
@@ -269,6 +270,85 @@ void make_listing_of_the_banners_length(const fs::path &folder, const Case &row)
     make_other_console_file(folder, row);
 }
 
+// Whether the command ends with exit code 0, run in a scratch folder of its own.
+bool command_succeeds(const std::vector<std::string> &command) {
+    const ScratchDirectory folder;
+    return run_process(folder.path, command).exit_code == 0;
+}
+
+// Why the run cannot have a mount namespace of its own here, or nullptr when it can.
+const char *mount_namespace_unavailable() {
+    if (geteuid() != 0) {
+        return "a mount namespace of one's own needs root";
+    }
+    if (!on_path("unshare")) {
+        return "no unshare (util-linux)";
+    }
+    if (!command_succeeds({"unshare", "-m", "--propagation", "private", "true"})) {
+        return "unshare -m fails here";
+    }
+    return nullptr;
+}
+
+bool fuse_available() {
+    const int descriptor = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    close(descriptor);
+    return true;
+}
+
+// Why the folder cannot be moved onto exFAT here (tests/support/run-on-exfat.sh), or nullptr.
+const char *exfat_unavailable() {
+    if (const char *why_not = mount_namespace_unavailable()) {
+        return why_not;
+    }
+    if (!on_path("mount.exfat-fuse") || !on_path("mkfs.exfat") || !on_path("losetup")) {
+        return "no exfat-fuse, exfatprogs or losetup";
+    }
+    if (!fuse_available()) {
+        return "no FUSE: /dev/fuse cannot be opened";
+    }
+    // exfat-fuse refuses an image file as root: it needs a loop device.
+    if (!command_succeeds({"losetup", "-f"})) {
+        return "no loop device can be had (losetup -f)";
+    }
+    return nullptr;
+}
+
+// Why the folder cannot be seen through sshfs here (tests/support/run-through-sshfs.sh), or
+// nullptr.
+const char *sshfs_unavailable() {
+    if (const char *why_not = mount_namespace_unavailable()) {
+        return why_not;
+    }
+    if (!on_path("sshfs") || !on_path("ssh-keygen") || access("/usr/sbin/sshd", X_OK) != 0) {
+        return "no sshfs, ssh-keygen or /usr/sbin/sshd (openssh-server)";
+    }
+    if (!fuse_available()) {
+        return "no FUSE: /dev/fuse cannot be opened";
+    }
+    return nullptr;
+}
+
+// A script of tests/support, run by its own #! line.
+std::string support_script(const char *name) {
+    return std::string(BITLOOM_TEST_SCRIPTS) + "/" + name;
+}
+
+// The program run with its folder on exFAT, once or, with "twice", after a first run there.
+std::vector<std::string> on_exfat(const char *runs) {
+    return {"unshare", "-m", "--propagation", "private", support_script("run-on-exfat.sh"), runs};
+}
+
+// The program run in its folder while ../m shows the folder through sshfs, its console into
+// `console` when that is not empty.
+std::vector<std::string> beside_sshfs(const char *console) {
+    return {"unshare", "-m", "--propagation", "private", support_script("run-through-sshfs.sh"),
+            console};
+}
+
 } // namespace
 
 const Setup kFreshFolder = Setup().fresh_folder();
@@ -370,6 +450,22 @@ const Setup kListingModeReadOnly = Setup().prepared_by(make_listing_read_only);
 const Setup kConsoleIsNullAndListingLinksToIt =
     Setup().prepared_by(link_listing_to_null).console_into("/dev/null");
 const Setup kFilesDatedAfter2038 = Setup().prepared_by(date_files_after_2038);
+const Setup kFolderOnExfat = Setup().runs_under(on_exfat("once")).needs(exfat_unavailable);
+const Setup kSecondRunOnExfat = Setup().runs_under(on_exfat("twice")).needs(exfat_unavailable);
+const Setup kFolderOnExfatIsDriveK =
+    Setup().runs_under(on_exfat("once")).needs(exfat_unavailable).drive_letter("K:");
+const Setup kFolderOnExfatIsDriveL =
+    Setup().runs_under(on_exfat("once")).needs(exfat_unavailable).drive_letter("L:");
+const Setup kFolderAlsoThroughSshfs = Setup().runs_under(beside_sshfs("")).needs(sshfs_unavailable);
+const Setup kConsoleIntoListingThroughSshfs = Setup()
+                                                  .runs_under(beside_sshfs("../m/sprite.txt"))
+                                                  .console_into("sprite.txt")
+                                                  .console_by_wrapper()
+                                                  .needs(sshfs_unavailable);
+const Setup kSshfsMountIsDriveM =
+    Setup().runs_under(beside_sshfs("")).needs(sshfs_unavailable).drive_letter("M:", "../m");
+const Setup kSshfsMountIsDriveN =
+    Setup().runs_under(beside_sshfs("")).needs(sshfs_unavailable).drive_letter("N:", "../m");
 
 // Standard input, output and error all closed by the shell that starts the program.
 const Setup kStandardDescriptorsClosed =

@@ -144,6 +144,22 @@ extern const Setup kConsoleIsNullAndListingLinksToIt;
 // The bitmap and the listing and scratch file of an earlier run all dated 2040-01-01, past
 // the last second a 32-bit time_t holds.
 extern const Setup kFilesDatedAfter2038;
+// The folder moved onto a fresh exFAT file system, mounted with exfat-fuse from a loop device
+// in a mount namespace of the run's own (tests/support/run-on-exfat.sh), where each spelling of
+// a name gets an inode number of its own; there after a first run that converted; and also
+// drive K: or L: under wine.
+extern const Setup kFolderOnExfat;
+extern const Setup kSecondRunOnExfat;
+extern const Setup kFolderOnExfatIsDriveK;
+extern const Setup kFolderOnExfatIsDriveL;
+// The folder also seen as ../m through sshfs, from an sshd of the run's own on 127.0.0.1, in a
+// mount namespace of the run's own (tests/support/run-through-sshfs.sh): whole-second times and
+// inode numbers of its own. The console goes into sprite.txt through ../m; or under wine ../m is
+// drive M: or N:.
+extern const Setup kFolderAlsoThroughSshfs;
+extern const Setup kConsoleIntoListingThroughSshfs;
+extern const Setup kSshfsMountIsDriveM;
+extern const Setup kSshfsMountIsDriveN;
 
 // DOS only: sprite.txt has the system attribute, or the hidden one in a folder without
 // sprite.tmp; sprite.tmp the read-only, hidden or system one.

@@ -106,6 +106,20 @@ int output_descriptor(const fs::path &directory, const Capture &capture, const C
 
 } // namespace
 
+bool on_path(const std::string &program) {
+    const char *variable = std::getenv("PATH");
+    const std::string folders = variable != nullptr ? variable : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 bool can_run_unprivileged(const std::string &program) {
     if (geteuid() != 0) {
         return true;

@@ -55,6 +55,9 @@ inline constexpr unsigned kUnprivilegedId = 65534;
 // user cannot reach it.
 bool can_run_unprivileged(const std::string &program);
 
+// Whether a program of that name lies in a folder of the PATH, as the shell finds it.
+bool on_path(const std::string &program);
+
 // Gives the folder and each entry right in it (a link itself, not what it points to), but
 // nothing further down, to the unprivileged user, when this process is root.
 void hand_over_to_unprivileged(const std::filesystem::path &folder);
