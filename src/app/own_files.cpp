@@ -99,23 +99,6 @@ Sameness sameness_of(Verdict verdict) {
     return Sameness::unknown;
 }
 
-// Decides a verdict left to the bytes by the bytes of `first`, open as it is, and of the file
-// `name`, opened for it and closed after.
-Sameness decided_against_name(Verdict verdict, InputFile first, const char *name,
-                              FileOffset length) {
-    if (verdict != Verdict::by_bytes) {
-        return sameness_of(verdict);
-    }
-    const InputFile second = platform::open_for_reading(name);
-    const Sameness sameness = platform::is_open(second) && platform::is_open(first)
-                                  ? same_bytes(first, second, length)
-                                  : Sameness::unknown;
-    if (platform::is_open(second)) {
-        platform::close_file(second);
-    }
-    return sameness;
-}
-
 // The last part of a path, after its folders and its drive.
 const PathChar *last_part(const PathChar *path) {
     const PathChar *part = path;
@@ -153,73 +136,124 @@ bool may_spell(const PathChar *path, const char *name) {
     return true;
 }
 
-Sameness bitmap_against(InputFile bitmap, const PathChar *path, const char *name) {
+// A file as it is compared with an own file: what it shows, a handle it can be read through
+// (the console's file is opened again only once its bytes are to decide), and whether its name
+// may spell the own file's. A console that is no file is none.
+struct Seen {
+    bool is_file;
+    FileFacts facts;
+    InputFile reader;
+    bool opened_to_read;
+    bool spelled;
+};
+
+Seen bitmap_seen(InputFile bitmap, const PathChar *path, const char *name) {
     platform::NameBuffer buffer;
     const PathChar *opened = platform::opened_name(bitmap, buffer);
     const bool spelled = may_spell(path, name) || (opened != nullptr && may_spell(opened, name));
-    const FileFacts known = platform::facts_of(bitmap);
-    const Verdict verdict = verdict_of(known, platform::facts_of_name(name), spelled);
-    return decided_against_name(verdict, bitmap, name, known.length);
+    return {true, platform::facts_of(bitmap), bitmap, false, spelled};
 }
 
-// The console's file is read, where the system can open it again, only when its bytes decide.
-Sameness console_against(const platform::Console &console, const char *name) {
+Seen console_seen(const platform::Console &console, const char *name) {
     if (!console.is_file) {
-        return Sameness::different;
+        return {false, {}, {platform::kNoHandle}, false, false};
     }
     platform::NameBuffer buffer;
-    const FileFacts known = platform::console_facts(console);
-    const Verdict verdict = verdict_of(known, platform::facts_of_name(name),
-                                       may_spell(platform::console_name(buffer), name));
-    if (verdict != Verdict::by_bytes) {
-        return sameness_of(verdict);
+    return {true,
+            platform::console_facts(console),
+            {platform::kNoHandle},
+            true,
+            may_spell(platform::console_name(buffer), name)};
+}
+
+void close_if_open(InputFile file) {
+    if (platform::is_open(file)) {
+        platform::close_file(file);
     }
-    const InputFile reader = platform::open_console_for_reading();
-    const Sameness sameness = decided_against_name(verdict, reader, name, known.length);
-    if (platform::is_open(reader)) {
-        platform::close_file(reader);
+}
+
+// The bytes of `seen` against those of `other`, `length` bytes each.
+Sameness bytes_against(const Seen &seen, InputFile other, FileOffset length) {
+    const InputFile reader =
+        seen.opened_to_read ? platform::open_console_for_reading() : seen.reader;
+    const Sameness sameness = platform::is_open(reader) && platform::is_open(other)
+                                  ? same_bytes(reader, other, length)
+                                  : Sameness::unknown;
+    if (seen.opened_to_read) {
+        close_if_open(reader);
     }
     return sameness;
 }
 
+// Whether `seen` is the own file `name`, found by its name; it is opened only where its bytes
+// decide.
+Sameness against_name(const Seen &seen, const char *name) {
+    if (!seen.is_file) {
+        return Sameness::different;
+    }
+    const Verdict verdict = verdict_of(seen.facts, platform::facts_of_name(name), seen.spelled);
+    if (verdict != Verdict::by_bytes) {
+        return sameness_of(verdict);
+    }
+    const InputFile other = platform::open_for_reading(name);
+    const Sameness sameness = bytes_against(seen, other, seen.facts.length);
+    close_if_open(other);
+    return sameness;
+}
+
+// Whether `seen` is the own file the hold opened as `held`; a file not held is none of it.
+Sameness against_held(const Seen &seen, InputFile held) {
+    if (!seen.is_file || !platform::is_open(held)) {
+        return Sameness::different;
+    }
+    const Verdict verdict = verdict_of(seen.facts, platform::facts_of(held), seen.spelled);
+    return verdict == Verdict::by_bytes ? bytes_against(seen, held, seen.facts.length)
+                                        : sameness_of(verdict);
+}
+
 // The two own names differ in more than letter case, so neither is a spelling of the other.
+// They are opened only where their bytes decide.
 Sameness own_names_against_each_other() {
     const FileFacts listing = platform::facts_of_name(kListingName);
     const Verdict verdict = verdict_of(listing, platform::facts_of_name(kScratchName), false);
     if (verdict != Verdict::by_bytes) {
         return sameness_of(verdict);
     }
-    const InputFile reader = platform::open_for_reading(kListingName);
-    const Sameness sameness = decided_against_name(verdict, reader, kScratchName, listing.length);
-    if (platform::is_open(reader)) {
-        platform::close_file(reader);
-    }
+    const InputFile first = platform::open_for_reading(kListingName);
+    const InputFile second = platform::open_for_reading(kScratchName);
+    const Sameness sameness = platform::is_open(first) && platform::is_open(second)
+                                  ? same_bytes(first, second, listing.length)
+                                  : Sameness::unknown;
+    close_if_open(first);
+    close_if_open(second);
     return sameness;
+}
+
+bool apart(Sameness sameness) {
+    return sameness == Sameness::different;
 }
 
 } // namespace
 
 bool own_files_apart(const platform::Console &console) {
-    return console_against(console, kListingName) == Sameness::different &&
-           console_against(console, kScratchName) == Sameness::different &&
-           own_names_against_each_other() == Sameness::different;
+    return apart(against_name(console_seen(console, kListingName), kListingName)) &&
+           apart(against_name(console_seen(console, kScratchName), kScratchName)) &&
+           apart(own_names_against_each_other());
 }
 
 bool may_be_own_file(InputFile bitmap, const PathChar *path) {
-    return bitmap_against(bitmap, path, kListingName) != Sameness::different ||
-           bitmap_against(bitmap, path, kScratchName) != Sameness::different;
+    return !apart(against_name(bitmap_seen(bitmap, path, kListingName), kListingName)) ||
+           !apart(against_name(bitmap_seen(bitmap, path, kScratchName), kScratchName));
 }
 
-bool held_files_apart(const platform::HeldFiles &held) {
-    if (!platform::is_open(held.listing) || !platform::is_open(held.scratch)) {
-        return true;
-    }
-    const FileFacts listing = platform::facts_of(held.listing);
-    const Verdict verdict = verdict_of(listing, platform::facts_of(held.scratch), false);
-    const Sameness sameness = verdict == Verdict::by_bytes
-                                  ? same_bytes(held.listing, held.scratch, listing.length)
-                                  : sameness_of(verdict);
-    return sameness == Sameness::different;
+bool held_files_apart(const platform::Console &console, InputFile bitmap, const PathChar *path,
+                      const platform::HeldFiles &held) {
+    const Seen listing{true, platform::facts_of(held.listing), held.listing, false, false};
+    return (!platform::is_open(held.listing) || apart(against_held(listing, held.scratch))) &&
+           apart(against_held(bitmap_seen(bitmap, path, kListingName), held.listing)) &&
+           apart(against_held(bitmap_seen(bitmap, path, kScratchName), held.scratch)) &&
+           apart(against_held(console_seen(console, kListingName), held.listing)) &&
+           apart(against_held(console_seen(console, kScratchName), held.scratch));
 }
 
 } // namespace bitloom

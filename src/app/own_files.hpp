@@ -25,7 +25,9 @@ bool own_files_apart(const platform::Console &console);
 // would be lost.
 bool may_be_own_file(platform::InputFile bitmap, const platform::PathChar *path);
 
-// Whether the own files, as the hold opened them, are two files.
-bool held_files_apart(const platform::HeldFiles &held);
+// Whether the own files, as the hold opened them, are two files, and neither is the bitmap,
+// which the user named `path`, or the console's file.
+bool held_files_apart(const platform::Console &console, platform::InputFile bitmap,
+                      const platform::PathChar *path, const platform::HeldFiles &held);
 
 } // namespace bitloom

@@ -68,13 +68,35 @@ int refuse_bitmap(InputFile bitmap, const char *message) {
     return report_failure(message);
 }
 
+// An own file opened for writing from its start: through the handle its hold opened, where
+// the system holds it, so that a name swapped since is never written through; else created.
+OutputFile own_file_for_writing(InputFile held, const char *name) {
+    return platform::is_open(held) ? platform::empty_for_writing(held)
+                                   : platform::create_for_writing(name);
+}
+
 // Empties the listing up front, so that a failed run never leaves an old listing that
-// looks like the result of this one.
-void empty_listing() {
-    const OutputFile listing = platform::create_for_writing(kListingName);
-    if (platform::is_open(listing)) {
+// looks like the result of this one. A held listing stays open, held.
+void empty_listing(InputFile held) {
+    const OutputFile listing = own_file_for_writing(held, kListingName);
+    if (platform::is_open(listing) && !platform::is_open(held)) {
         platform::close_file(listing);
     }
+}
+
+// Takes hold of the own files, and tells them apart from each other, the bitmap and the
+// console once more through the handles the hold opened, so that a name swapped since the
+// checks by name changes nothing. A run refused here removes the listing its hold created.
+bool hold_own_files_apart(const platform::Console &console, InputFile bitmap,
+                          const platform::PathChar *bitmap_path, platform::HeldFiles &held) {
+    if (!platform::hold_own_files(kListingName, kScratchName, held)) {
+        return false;
+    }
+    if (held_files_apart(console, bitmap, bitmap_path, held)) {
+        return true;
+    }
+    platform::remove_created_listing(kListingName, held);
+    return false;
 }
 
 int report_listing_result(ListingResult result) {
@@ -89,15 +111,18 @@ int report_listing_result(ListingResult result) {
     return report(kSuccess, kExitSuccess);
 }
 
-// Reads the rows back from the scratch file into a new listing and reports the outcome. Both
-// files are closed on every path, the listing before success is reported, so that a write
-// that fails late is not reported as success.
-int write_and_report_listing(const SpriteRows &rows, platform::Buffer buffer) {
-    const InputFile scratch = platform::open_for_reading(kScratchName);
+// Reads the rows back from the scratch file, through the handle kept of it where the system
+// keeps one, into a new listing and reports the outcome. Both files are closed on every path,
+// the listing before success is reported, so that a write that fails late is not reported as
+// success.
+int write_and_report_listing(const SpriteRows &rows, platform::Buffer buffer,
+                             InputFile held_listing, InputFile kept_scratch) {
+    const InputFile scratch =
+        platform::is_open(kept_scratch) ? kept_scratch : platform::open_for_reading(kScratchName);
     if (!platform::is_open(scratch)) {
         return report_scratch_failure();
     }
-    const OutputFile listing = platform::create_for_writing(kListingName);
+    const OutputFile listing = own_file_for_writing(held_listing, kListingName);
     ListingResult result = write_listing(scratch, listing, rows, buffer);
     if (platform::is_open(listing) && !platform::close_file(listing) &&
         result == ListingResult::complete) {
@@ -107,18 +132,18 @@ int write_and_report_listing(const SpriteRows &rows, platform::Buffer buffer) {
     return report_listing_result(result);
 }
 
-// Copies the bitmap, `length` bytes long, word-reversed into a new scratch file and closes
-// that, whatever happens. Not complete when the scratch file cannot be created or written
-// whole.
+// Copies the bitmap, `length` bytes long, word-reversed into the scratch file and closes that,
+// whatever happens, keeping a handle of it to read it back through (`kept`) where the system
+// gives one. Not complete when the scratch file cannot be created or written whole.
 ScratchCopy write_scratch_file(InputFile bitmap, platform::FileOffset length,
-                               platform::Buffer buffer) {
-    const OutputFile scratch = platform::create_for_writing(kScratchName);
+                               platform::Buffer buffer, InputFile held, InputFile &kept) {
+    const OutputFile scratch = own_file_for_writing(held, kScratchName);
     if (!platform::is_open(scratch)) {
         return {false, {{}, 0}};
     }
     ScratchCopy copy = write_word_reversed(bitmap, length, scratch, buffer);
     // Closing the scratch file is the last chance for a full disk to show.
-    copy.complete = platform::close_file(scratch) && copy.complete;
+    copy.complete = platform::close_keeping_for_reading(scratch, kept) && copy.complete;
     return copy;
 }
 
@@ -161,10 +186,10 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
     // A length of -1 says the bitmap cannot be read from the end and from any position.
     platform::HeldFiles held{};
     if (length < 0 || may_be_own_file(bitmap, bitmap_path) ||
-        !platform::hold_own_files(kListingName, kScratchName, held) || !held_files_apart(held)) {
+        !hold_own_files_apart(console, bitmap, bitmap_path, held)) {
         return refuse_bitmap(bitmap, kErrorOpening);
     }
-    empty_listing();
+    empty_listing(held.listing);
     const BitmapHeader header = read_header(bitmap);
     if (!has_signature(header)) {
         return refuse_bitmap(bitmap, kInvalidFormat);
@@ -181,12 +206,13 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
     platform::Block block;
     const platform::Buffer buffer{block, sizeof block};
     const platform::FileVersion version = platform::version_of(bitmap);
-    const ScratchCopy copy = write_scratch_file(bitmap, length, buffer);
+    InputFile kept_scratch{platform::kNoHandle};
+    const ScratchCopy copy = write_scratch_file(bitmap, length, buffer, held.scratch, kept_scratch);
     // A bitmap written to while it was copied, block by block, may have left a copy that is
     // part one file and part another.
     const bool copied_unchanged = platform::unchanged_since(bitmap, version);
-    // Closed before the listing is made, so that no more than two files are ever open at once,
-    // all DOS may leave a program.
+    // Closed before the listing is made, so that on DOS no more than two files are ever open at
+    // once, all it may leave a program; elsewhere the hold's handles are open besides.
     platform::close_file(bitmap);
     if (!copy.complete || !copied_unchanged) {
         return report_scratch_failure();
@@ -198,7 +224,7 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
     if (!layout.is_sprite) {
         return report_failure(kInvalidFormat);
     }
-    return write_and_report_listing(layout.rows, buffer);
+    return write_and_report_listing(layout.rows, buffer, held.listing, kept_scratch);
 }
 
 } // namespace bitloom

@@ -161,6 +161,17 @@ OutputFile create_for_writing(const char *name) {
     return {dos_create(name)};
 }
 
+// Nothing is held on DOS, so nothing is emptied through a hold, and a file is read back by
+// its name: one program runs at a time, and no other swaps a name under this one.
+OutputFile empty_for_writing(InputFile /*held*/) {
+    return {kNoHandle};
+}
+
+bool close_keeping_for_reading(OutputFile file, InputFile &kept) {
+    kept = {kNoHandle};
+    return dos_close(file.handle);
+}
+
 std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size) {
     if (offset < 0 || dos_seek(file.handle, SeekOrigin::start, offset) != offset) {
         return 0;
@@ -233,9 +244,11 @@ Sameness same_own_files(const char * /*first*/, const char * /*second*/) {
 // DOS runs one program at a time: no second run can be under way in the folder, and a
 // program's own files in one directory are two files (same_own_files).
 bool hold_own_files(const char * /*listing*/, const char * /*scratch*/, HeldFiles &held) {
-    held = {{kNoHandle}, {kNoHandle}};
+    held = {{kNoHandle}, {kNoHandle}, false};
     return true;
 }
+
+void remove_created_listing(const char * /*listing*/, const HeldFiles & /*held*/) {}
 
 // Every file is counted in whole clusters. A write into a file that got no cluster, on a disk
 // with none free, is reported as done by DOSBox's FAT driver, which writes its bytes over the

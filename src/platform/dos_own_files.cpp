@@ -20,7 +20,8 @@ bool may_be_own_file(platform::InputFile bitmap, const platform::PathChar *path)
 }
 
 // Nothing is held on DOS.
-bool held_files_apart(const platform::HeldFiles & /*held*/) {
+bool held_files_apart(const platform::Console & /*console*/, platform::InputFile /*bitmap*/,
+                      const platform::PathChar * /*path*/, const platform::HeldFiles & /*held*/) {
     return true;
 }
 

@@ -154,11 +154,25 @@ const PathChar *first_argument(int argc, char *argv[]);
 InputFile open_path_for_reading(const PathChar *path);
 InputFile open_for_reading(const char *name);
 
-// Creates a file for writing, byte for byte, or truncates an existing one to zero length.
-// Only a regular file is written: a directory is never created over, a FIFO is never waited
-// on, and a name that opens as anything else (a FIFO, a device) counts as a create that
-// failed.
+// Creates a file for writing, byte for byte. Where the system holds the run's own files
+// (Linux, Windows), an own file that was there is written through its hold, so only a name that
+// is not there is created, and a name put there since the hold, a link among them, is a create
+// that failed. On DOS, which holds nothing, an existing file is truncated to zero length, and
+// a name that opens as anything but a regular file (a device) counts as a create that failed;
+// a directory is never created over.
 OutputFile create_for_writing(const char *name);
+
+// An own file the hold opened, emptied and ready to be written from its start through the
+// same open file, whatever has become of its name: kNoHandle where it may not be written (it
+// was opened for reading only, or has an attribute that keeps it). Closing it lets go of its
+// hold.
+OutputFile empty_for_writing(InputFile held);
+
+// Closes a file the run has written, keeping a second handle of it (`kept`) to read it back
+// through, so that a name swapped in between is never read instead. False when what was
+// written could not be stored after all, or no handle could be kept. Where the system does not
+// hold the run's files (DOS), nothing is kept: the file is opened again by its name.
+bool close_keeping_for_reading(OutputFile file, InputFile &kept);
 
 // Reads up to `size` bytes from `offset` bytes after the start: the number read, short at
 // the end of the file, on a failure, or 0 when the file cannot be read from that position.
@@ -222,23 +236,32 @@ using NameBuffer = PathChar[kNameSize];
 // nullptr where the system does not tell.
 const PathChar *opened_name(InputFile file, NameBuffer &buffer);
 
-// The program's own files, as the hold keeps them open until the process ends: a handle that
-// can be read where the user may read the file, or kNoHandle for one that is not held.
+// The program's own files, as the hold keeps them open until the process ends or the run
+// writes them: a handle that can be read where the user may read the file, or kNoHandle for
+// one that is not held; and whether the hold created the listing.
 struct HeldFiles {
     InputFile listing;
     InputFile scratch;
+    bool listing_created;
 };
 
 // Takes hold of the program's own files `listing` and `scratch` for the rest of the run, before
 // either is emptied, so that a second run in the same folder, which would empty the listing
 // and rewrite the scratch file under this one, is refused instead; the system lets go when the
-// process ends. The listing is created if it is not there, never truncated; the scratch file is
-// held if it is there, the listing's hold being what keeps a second run out of it. False for
-// the caller to refuse the run: another run holds either, or that cannot be told. A file the
-// run could not write anyway (a folder, a device, one it may not open) is not held, and the run
-// fails at its step as it would have. Where the system runs one program at a time (DOS), there
-// is nothing to hold.
+// process ends. The listing is opened if it is there, links followed, and never truncated; if
+// it is not, it is created, and a name that has appeared meanwhile (a link among them) is not
+// followed but refused. The scratch file is held if it is there, the listing's hold being what
+// keeps a second run out of it. False for the caller to refuse the run: another run holds
+// either, or that cannot be told; a listing it created is then removed. A file the run could
+// not write anyway (a folder, a device, one it may not open) is not held, and the run fails at
+// its step as it would have. Where the system runs one program at a time (DOS), there is
+// nothing to hold.
 bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held);
+
+// Removes the listing the hold created, if its name still leads to the file the hold made and
+// that file is empty, for a run refused before it wrote anything, so that it leaves the folder
+// as it found it.
+void remove_created_listing(const char *listing, const HeldFiles &held);
 
 // A file the run is about to write, by its name, and the most bytes it will hold.
 struct PlannedFile {

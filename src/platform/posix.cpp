@@ -25,6 +25,8 @@ constexpr mode_t kNewFileMode = 0666;
 // refused by its type), none makes a terminal the process's own, and no descriptor outlives
 // the program in a child.
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// A file made new: never one that is there, nor the target of a link put in its place.
+constexpr int kCreateNew = O_CREAT | O_EXCL | O_NOFOLLOW;
 constexpr unsigned char kLineEnd[] = {'\n'};
 
 bool is_regular(int descriptor) {
@@ -90,15 +92,22 @@ bool is_unusable(int error) {
 // What became of one own file's hold.
 enum class Hold { held, not_held, refused };
 
-// Opens an own file for its hold, in the widest access the user has to it, never truncating:
-// its descriptor, or -1 with errno telling why.
-int open_for_hold(const char *name, int creation) {
+// Opens an own file for its hold, in the widest access the user has to it, never truncating,
+// links followed: its descriptor, or -1 with errno telling why. Where the name is not there
+// and `create` says so, a new file is made, so that a name that has appeared meanwhile, a link
+// among them, is refused rather than followed; `created` then says so.
+int open_for_hold(const char *name, bool create, bool &created) {
+    created = false;
     int descriptor = -1;
     for (const int access : {O_RDWR, O_RDONLY, O_WRONLY}) {
-        descriptor = ::open(name, access | creation | kOpenFlags, kNewFileMode);
+        descriptor = ::open(name, access | kOpenFlags);
         if (descriptor >= 0 || (errno != EACCES && errno != EROFS && errno != EISDIR)) {
             break;
         }
+    }
+    if (descriptor < 0 && errno == ENOENT && create) {
+        descriptor = ::open(name, O_RDWR | kCreateNew | kOpenFlags, kNewFileMode);
+        created = descriptor >= 0;
     }
     return descriptor;
 }
@@ -129,8 +138,8 @@ Hold hold_after_failed_lock(int error) {
 // process's: the run's own later opens and closes of the name leave it alone, and it meets
 // both another Linux run's and wine's record lock of a Windows run on that byte.
 // `descriptor` is the held file's, or -1.
-Hold hold(const char *name, int creation, int &descriptor) {
-    descriptor = open_for_hold(name, creation);
+Hold hold(const char *name, bool create, int &descriptor, bool &created) {
+    descriptor = open_for_hold(name, create, created);
     if (descriptor < 0) {
         return is_unusable(errno) ? Hold::not_held : Hold::refused;
     }
@@ -191,15 +200,24 @@ InputFile open_for_reading(const char *name) {
     return {open_regular(name, O_RDONLY)};
 }
 
-// Opened without truncating, so that a FIFO or a device is never written or truncated, and
-// truncated once it is known to be a regular file.
+// Read back through the same descriptor, so that it is opened for reading too.
 OutputFile create_for_writing(const char *name) {
-    const int descriptor = open_regular(name, O_WRONLY | O_CREAT);
-    if (descriptor != kNoHandle && ftruncate(descriptor, 0) != 0) {
-        ::close(descriptor);
+    return {open_regular(name, O_RDWR | kCreateNew)};
+}
+
+OutputFile empty_for_writing(InputFile held) {
+    if (ftruncate(held.handle, 0) != 0 || lseek(held.handle, 0, SEEK_SET) != 0) {
         return {kNoHandle};
     }
-    return {descriptor};
+    return {held.handle};
+}
+
+// The kept descriptor is a duplicate of the written one: one open file, whatever its name
+// leads to by now.
+bool close_keeping_for_reading(OutputFile file, InputFile &kept) {
+    kept = {fcntl(file.handle, F_DUPFD_CLOEXEC, 0)};
+    const bool closed = ::close(file.handle) == 0;
+    return closed && is_open(kept);
 }
 
 // A seek, then read() rather than pread(): the end-to-end rows that interrupt or hold a run in
@@ -223,15 +241,31 @@ FileOffset file_length(InputFile file) {
     return end < 0 ? -1 : static_cast<FileOffset>(end);
 }
 
-// The hold's descriptors are never closed: the system closes them, and lets go of the locks,
-// when the process ends.
+// The hold's descriptors are closed only when the run writes the listing, or when the process
+// ends: the system then lets go of the locks.
 bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held) {
     int listing_descriptor = -1;
     int scratch_descriptor = -1;
-    const bool refused = hold(listing, O_CREAT, listing_descriptor) == Hold::refused ||
-                         hold(scratch, 0, scratch_descriptor) == Hold::refused;
-    held = {{listing_descriptor}, {scratch_descriptor}};
+    bool listing_created = false;
+    bool scratch_created = false;
+    const bool refused =
+        hold(listing, true, listing_descriptor, listing_created) == Hold::refused ||
+        hold(scratch, false, scratch_descriptor, scratch_created) == Hold::refused;
+    held = {{listing_descriptor}, {scratch_descriptor}, listing_created};
+    if (refused) {
+        remove_created_listing(listing, held);
+    }
     return !refused;
+}
+
+void remove_created_listing(const char *listing, const HeldFiles &held) {
+    struct stat opened {};
+    struct stat named {};
+    if (held.listing_created && fstat(held.listing.handle, &opened) == 0 &&
+        lstat(listing, &named) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino && named.st_size == 0) {
+        static_cast<void>(unlink(listing));
+    }
 }
 
 // A write that meets a full disk comes back short here.

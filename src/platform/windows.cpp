@@ -28,6 +28,8 @@ constexpr DWORD kLargestTransfer = 1U << 30U;
 // read-only one where it runs as root).
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// A file made new is never made through a link put in its place.
+constexpr DWORD kNewFileFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
 
 HANDLE *file_table() {
     static HANDLE files[kMaxOpenFiles] = {};
@@ -107,16 +109,24 @@ bool is_unusable(DWORD error) {
 }
 
 // Opens an own file for its hold, in the widest access the user has to it, sharing everything
-// so that the run's own opens go through, never truncating.
-HANDLE open_for_hold(const char *name, DWORD creation) {
+// so that the run's own opens go through, never truncating. Where the name is not there and
+// `create` says so, a new file is made, not through a link put in its place, with the right to
+// remove it again; `created` then says so.
+HANDLE open_for_hold(const char *name, bool create, bool &created) {
     constexpr DWORD kAccesses[] = {GENERIC_READ | GENERIC_WRITE, GENERIC_READ, GENERIC_WRITE};
+    created = false;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (const DWORD access : kAccesses) {
-        file =
-            CreateFileA(name, access, kShareAll, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = CreateFileA(name, access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) {
             break;
         }
+    }
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND && create) {
+        file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                           CREATE_NEW, kNewFileFlags, nullptr);
+        created = file != INVALID_HANDLE_VALUE;
     }
     return file;
 }
@@ -125,8 +135,8 @@ HANDLE open_for_hold(const char *name, DWORD creation) {
 // process ends: the lock belongs to that handle, so the run's own opens and closes of the name
 // leave it alone. `file` is the held file's handle, or INVALID_HANDLE_VALUE. A device or a
 // pipe of that name is not held: it is no file the run writes.
-Hold hold(const char *name, DWORD creation, HANDLE &file) {
-    file = open_for_hold(name, creation);
+Hold hold(const char *name, bool create, HANDLE &file, bool &created) {
+    file = open_for_hold(name, create, created);
     if (file == INVALID_HANDLE_VALUE) {
         return is_unusable(GetLastError()) ? Hold::not_held : Hold::refused;
     }
@@ -211,21 +221,32 @@ InputFile open_for_reading(const char *name) {
     return {take_disk_file(open_existing(name))};
 }
 
-// Opened without truncating, so that the file's type and attributes are those of the file
-// opened, and truncated once it is known to be one that may be written over: a folder does not
-// open, and a device, a pipe, or a read-only, hidden or system file counts as a create that
-// failed, on Windows and under wine alike (wine's CREATE_ALWAYS would truncate the last three).
+// A new file only, and not through a link put in its place; opened for reading too, to be read
+// back through the same handle.
 OutputFile create_for_writing(const char *name) {
-    HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    return {take_disk_file(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                       CREATE_NEW, kNewFileFlags, nullptr))};
+}
+
+OutputFile empty_for_writing(InputFile held) {
+    HANDLE file = handle_of(held.handle);
+    LARGE_INTEGER start{};
+    if (file == INVALID_HANDLE_VALUE || !may_truncate(file) ||
+        SetFilePointerEx(file, start, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(file) == 0) {
         return {kNoHandle};
     }
-    if (!may_truncate(file) || SetEndOfFile(file) == 0) {
-        CloseHandle(file);
-        return {kNoHandle};
-    }
-    return {take_disk_file(file)};
+    return {held.handle};
+}
+
+// The kept handle is a duplicate of the written one: one open file, whatever its name leads
+// to by now.
+bool close_keeping_for_reading(OutputFile file, InputFile &kept) {
+    HANDLE duplicate = INVALID_HANDLE_VALUE;
+    HANDLE process = GetCurrentProcess();
+    const BOOL duplicated = DuplicateHandle(process, handle_of(file.handle), process, &duplicate, 0,
+                                            FALSE, DUPLICATE_SAME_ACCESS);
+    kept = {duplicated != 0 ? take_disk_file(duplicate) : kNoHandle};
+    return close_slot(file.handle) && is_open(kept);
 }
 
 std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size) {
@@ -255,16 +276,36 @@ FileOffset file_length(InputFile file) {
     return end.QuadPart;
 }
 
-// The hold's handles are never closed: the system closes them, and lets go of the locks, when
-// the process ends. Where both names are one file, the second lock meets the first; where a
-// file system's locks do not show that, the handles' facts do.
+// The hold's handles are closed only when the run writes the listing, or when the process
+// ends: the system then lets go of the locks. Where both names are one file, the second lock
+// meets the first; where a file system's locks do not show that, the handles' facts do.
 bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held) {
     HANDLE listing_file = INVALID_HANDLE_VALUE;
     HANDLE scratch_file = INVALID_HANDLE_VALUE;
-    const bool refused = hold(listing, OPEN_ALWAYS, listing_file) == Hold::refused ||
-                         hold(scratch, OPEN_EXISTING, scratch_file) == Hold::refused;
-    held = {{take_disk_file(listing_file)}, {take_disk_file(scratch_file)}};
+    bool listing_created = false;
+    bool scratch_created = false;
+    const bool refused = hold(listing, true, listing_file, listing_created) == Hold::refused ||
+                         hold(scratch, false, scratch_file, scratch_created) == Hold::refused;
+    held = {{take_disk_file(listing_file)}, {take_disk_file(scratch_file)}, listing_created};
+    if (refused) {
+        remove_created_listing(listing, held);
+    }
     return !refused;
+}
+
+// Removed through the handle that made it, whatever its name leads to by now: the system
+// removes it as the process ends and closes the handle.
+void remove_created_listing(const char * /*listing*/, const HeldFiles &held) {
+    HANDLE file = handle_of(held.listing.handle);
+    FILE_STANDARD_INFO sizes{};
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (held.listing_created && file != INVALID_HANDLE_VALUE &&
+        GetFileInformationByHandleEx(file, FileStandardInfo, &sizes, sizeof sizes) != 0 &&
+        sizes.EndOfFile.QuadPart == 0) {
+        static_cast<void>(SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                                     sizeof disposition));
+    }
 }
 
 // A write that meets a full disk comes back short here.

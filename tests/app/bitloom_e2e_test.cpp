@@ -67,7 +67,7 @@ const Where kProcessorInDosBoxXOnly{kDosBoxX,
 const Where kMemoryOnKernelOnly{kFreeDos, "DOSBox 0.74 starts every .COM with SP = FFFE, "
                                           "whatever memory it gives it"};
 const Where kFileModesOnLinuxOnly{kLinux, "needs Unix file modes"};
-const Where kClosedDescriptorsOnLinuxOnly{kLinux, "descriptors closed by a POSIX shell"};
+const Where kClosedDescriptorsOnLinuxOnly{kLinux, "descriptors a POSIX shell closes or limits"};
 const Where kStraceOnLinuxOnly{kLinux, "strace's fault injection is a Linux tool"};
 const Where kConsolePipeOnLinuxOnly{kLinux, "/proc/self/fd/1 and a shell pipe are Linux's"};
 const Where kDanglingLinksUnderWineOnly{
@@ -541,20 +541,22 @@ const Case kCases[] = {
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kHostMounts),
-    // wine does not show a link that leads nowhere: the run's hold creates the missing file
-    // through it, and then sees both names open as one file, before anything is written.
+    // wine does not show a link that leads nowhere, so only the hold can tell. It makes a
+    // missing listing new, never through a link: a link of that name is refused, and a scratch
+    // file linked to the name is then seen open as the listing, before anything is written,
+    // and the listing the hold made is removed again.
     row("ListingLinksToAScratchFileNotThereYetUnderWine")
         .input(raw(kEightRowsBitmap))
         .set_up(kListingLinksToMissingScratch)
         .fails_with(kErrorOpening)
         .listing(kAsSetUp)
-        .scratch(kEmpty)
+        .scratch(kAbsent)
         .runs_on(kDanglingLinksUnderWineOnly),
     row("ScratchLinksToAListingNotThereYetUnderWine")
         .input(raw(kEightRowsBitmap))
         .set_up(kScratchLinksToMissingListing)
         .fails_with(kErrorOpening)
-        .listing(kEmpty)
+        .listing(kAbsent)
         .scratch(kAsSetUp)
         .runs_on(kDanglingLinksUnderWineOnly),
     // A read-only, hidden or system own file is not written over, as Windows refuses to create
@@ -760,6 +762,22 @@ const Case kCases[] = {
         .prints("", 0)
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
+        .runs_on(kClosedDescriptorsOnLinuxOnly),
+    // Too few descriptors for the bitmap and both own files: refused, touching nothing, a
+    // listing the hold made removed again.
+    row("FiveDescriptorsInAFreshFolder")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kFiveDescriptorsInAFreshFolder)
+        .fails_with(kErrorOpening)
+        .listing(kAbsent)
+        .scratch(kAbsent)
+        .runs_on(kClosedDescriptorsOnLinuxOnly),
+    row("FiveDescriptorsBesidePriorOutputs")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kFiveDescriptorsWithPriorOutputs)
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior)
         .runs_on(kClosedDescriptorsOnLinuxOnly),
     // A file system that cannot lock shows no other run: the run converts there. A lock that
     // another run holds is refused, touching nothing.

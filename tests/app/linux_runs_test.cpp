@@ -247,6 +247,84 @@ TEST(BitmapRewrittenDuringARun, IsListedWhenSavedByRenameDuringItsCopy) {
     EXPECT_TRUE(read_file(folder.path / "sprite.txt") == listing) << "not the old sprite's listing";
 }
 
+// The command held in the bitmap's header read, which comes once the own files are held and
+// the listing emptied: on Linux the first read of the bitmap; under wine the second pread64,
+// after wine's own look at the file's first bytes as it opens it.
+std::vector<std::string> held_in_the_header_read(const std::vector<std::string> &command) {
+    return target_system() == kLinux ? slowed_at("read", 1, "in.bmp", command)
+                                     : slowed_at("pread64", 2, "in.bmp", command, Threads::all);
+}
+
+// Waits until the file `path` is there and empty: the held run has emptied its listing.
+void wait_for_empty_file(const fs::path &path) {
+    const auto deadline = std::chrono::steady_clock::now() + kLongestStart;
+    std::error_code error;
+    while (!fs::exists(path) || fs::file_size(path, error) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the run never emptied " + path.string());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(kDelayMicroseconds / 4));
+}
+
+bool runs_under_strace_here() {
+    return target_system() == kLinux || target_system() == kWindows;
+}
+
+// While the run is held after its checks and its hold, sprite.txt and sprite.tmp are renamed
+// away and links to another file of the user's and to the bitmap put in their place: the run
+// writes and reads back the files it checked and holds, now by their new names, and neither
+// file the links lead to is touched.
+TEST(OwnFilesSwappedDuringARun, AreWrittenThroughTheFilesTheRunHolds) {
+    if (!runs_under_strace_here()) {
+        GTEST_SKIP() << "strace's fault injection is a Linux tool, which sees wine's calls too";
+    }
+    const ScratchDirectory folder;
+    write_file(folder.path / "in.bmp", kShip);
+    write_file(folder.path / "precious.txt", "the user's own text");
+    write_file(folder.path / "sprite.txt", kPriorListing);
+    write_file(folder.path / "sprite.tmp", kOlderScratch);
+    auto run = std::async(std::launch::async, [&folder] {
+        return run_process(folder.path, held_in_the_header_read(command_for("in.bmp")),
+                           named_child(folder.path.filename().string() + "-run"));
+    });
+    wait_for_empty_file(folder.path / "sprite.txt");
+    fs::rename(folder.path / "sprite.txt", folder.path / "moved.txt");
+    fs::rename(folder.path / "sprite.tmp", folder.path / "moved.tmp");
+    fs::create_symlink("precious.txt", folder.path / "sprite.txt");
+    fs::create_symlink("in.bmp", folder.path / "sprite.tmp");
+    const ProcessResult result = run.get();
+    EXPECT_EQ(result.out, console_text(kBanner + std::string(kSuccess)));
+    EXPECT_EQ(read_file(folder.path / "precious.txt"), "the user's own text");
+    EXPECT_EQ(read_file(folder.path / "in.bmp"), kShip);
+    EXPECT_EQ(read_file(folder.path / "moved.txt"), kShipListing);
+    EXPECT_EQ(read_file(folder.path / "moved.tmp"), reference_reversal(kShip));
+}
+
+// In a fresh folder, where the run will make sprite.tmp, a link of that name to another file of
+// the user's appears while the run is held: the run does not write through it, and fails with
+// the scratch file's message.
+TEST(OwnFilesSwappedDuringARun, AScratchFileNameThatAppearsIsNotWrittenThrough) {
+    if (!runs_under_strace_here()) {
+        GTEST_SKIP() << "strace's fault injection is a Linux tool, which sees wine's calls too";
+    }
+    const ScratchDirectory folder;
+    write_file(folder.path / "in.bmp", kShip);
+    write_file(folder.path / "precious.txt", "the user's own text");
+    auto run = std::async(std::launch::async, [&folder] {
+        return run_process(folder.path, held_in_the_header_read(command_for("in.bmp")),
+                           named_child(folder.path.filename().string() + "-run"));
+    });
+    wait_for_empty_file(folder.path / "sprite.txt");
+    fs::create_symlink("precious.txt", folder.path / "sprite.tmp");
+    const ProcessResult result = run.get();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, console_text(kBanner + std::string(kScratchFailure)));
+    EXPECT_EQ(read_file(folder.path / "precious.txt"), "the user's own text");
+    EXPECT_EQ(read_file(folder.path / "in.bmp"), kShip);
+}
+
 // A second view of the folder L, at F: bindfs, or overlayfs with L as its lower layer, each
 // showing L's files with their inode numbers on another device. The run is made in L, in a
 // mount namespace of its own.

@@ -122,20 +122,34 @@ TEST(OwnFile, ListingAndScratchFileAreToldByKeyOnOneVolume) {
     EXPECT_TRUE(own_files_apart(console));
 }
 
+// Through the handles the hold opened, the own files are told from each other, from the
+// bitmap and from the console's file by the same rules, whatever their names lead to by now.
 TEST(OwnFile, HeldFilesAreToldByTheirHandles) {
     test::reset_memory_system();
     MemorySystem &system = test::memory_system();
     system.files["sprite.txt"] = kBytes;
-    system.files["sprite.tmp"] = kBytes;
+    system.files["sprite.tmp"] = kLastByteOther;
+    const platform::InputFile bitmap = test::open_with("in.bmp", kBytes);
     platform::HeldFiles held{};
     ASSERT_TRUE(platform::hold_own_files(kListingName, kScratchName, held));
-    EXPECT_TRUE(held_files_apart(held));
+    const platform::Console console = platform::console_at_start();
+    EXPECT_TRUE(held_files_apart(console, bitmap, "in.bmp", held));
     system.keys["sprite.tmp"] = "sprite.txt";
-    EXPECT_FALSE(held_files_apart(held));
-    system.keys.clear();
-    system.volumes["sprite.tmp"] = 1;
-    EXPECT_FALSE(held_files_apart(held));
-    EXPECT_TRUE(held_files_apart({held.listing, {platform::kNoHandle}}));
+    EXPECT_FALSE(held_files_apart(console, bitmap, "in.bmp", held)) << "one file";
+    system.keys = {{"in.bmp", "sprite.tmp"}};
+    EXPECT_FALSE(held_files_apart(console, bitmap, "in.bmp", held)) << "the bitmap";
+    system.keys = {{"in.bmp", "other"}};
+    system.volumes["in.bmp"] = 1;
+    EXPECT_FALSE(held_files_apart(console, bitmap, "in.bmp", held))
+        << "the listing's bytes on another volume";
+    system.volumes.clear();
+    system.files["out.txt"] = kLastByteOther;
+    system.volumes["out.txt"] = 1;
+    system.console_file = "out.txt";
+    EXPECT_FALSE(held_files_apart(platform::console_at_start(), bitmap, "in.bmp", held))
+        << "the console's file";
+    EXPECT_TRUE(held_files_apart(platform::console_at_start(), bitmap, "in.bmp",
+                                 {held.listing, {platform::kNoHandle}, false}));
 }
 
 } // namespace

@@ -15,13 +15,12 @@ class HostedPlatform : public testing::Test {
   protected:
     std::string path_of(const std::string &name) const { return (folder.path / name).string(); }
 
-    // A regular file `name` that holds bytes is created as an open file, and truncated.
-    void expect_truncated_on_create(const std::string &name) const {
-        test::write_file(folder.path / name, "old bytes");
-        const platform::OutputFile file = platform::create_for_writing(path_of(name).c_str());
-        ASSERT_TRUE(platform::is_open(file));
-        EXPECT_TRUE(platform::close_file(file));
-        EXPECT_EQ(fs::file_size(folder.path / name), 0U);
+    // A name that is there, as a file that holds bytes or as a link to one, is never created
+    // over: it keeps its bytes.
+    void expect_kept_on_create(const std::string &name) const {
+        EXPECT_FALSE(platform::is_open(platform::create_for_writing(path_of(name).c_str())))
+            << name;
+        EXPECT_EQ(test::read_file(folder.path / "old.txt"), "old bytes") << name;
     }
 
     // The file opened by `path` shows sprite.txt's key, or another, as `one_file` says.
@@ -40,19 +39,37 @@ class HostedPlatform : public testing::Test {
     test::ScratchDirectory folder;
 };
 
-// What opens as anything but a regular file is a create that failed, and is left as it is;
-// a regular file is truncated.
-TEST_F(HostedPlatform, CreatesOnlyRegularFiles) {
+// Only a new regular file is created: a name that is there already, whatever it is or leads
+// to, is a create that failed, and is left as it is. A new file is opened for reading too.
+TEST_F(HostedPlatform, CreatesOnlyNewRegularFiles) {
     fs::create_symlink("/dev/full", folder.path / "full");
     fs::create_directory(folder.path / "folder");
     ASSERT_EQ(mkfifo(path_of("fifo").c_str(), 0600), 0);
     fs::create_symlink("fifo", folder.path / "link-to-fifo");
-    for (const char *name : {"full", "folder", "fifo", "link-to-fifo"}) {
+    fs::create_symlink("none", folder.path / "link-to-nothing");
+    for (const char *name : {"full", "folder", "fifo", "link-to-fifo", "link-to-nothing"}) {
         EXPECT_FALSE(platform::is_open(platform::create_for_writing(path_of(name).c_str())))
             << name;
     }
     EXPECT_TRUE(fs::is_fifo(folder.path / "fifo"));
-    expect_truncated_on_create("old.txt");
+    EXPECT_FALSE(fs::exists(folder.path / "none"));
+    test::write_file(folder.path / "old.txt", "old bytes");
+    fs::create_symlink("old.txt", folder.path / "link-to-old.txt");
+    expect_kept_on_create("old.txt");
+    expect_kept_on_create("link-to-old.txt");
+
+    const platform::OutputFile file = platform::create_for_writing(path_of("new.txt").c_str());
+    ASSERT_TRUE(platform::is_open(file));
+    const unsigned char bytes[] = {'n', 'e', 'w'};
+    ASSERT_EQ(platform::write_bytes(file, bytes, sizeof bytes), sizeof bytes);
+    platform::InputFile kept{platform::kNoHandle};
+    ASSERT_TRUE(platform::close_keeping_for_reading(file, kept));
+    fs::rename(folder.path / "new.txt", folder.path / "moved.txt");
+    test::write_file(folder.path / "new.txt", "swapped");
+    unsigned char read[sizeof bytes] = {};
+    EXPECT_EQ(platform::read_at(kept, 0, read, sizeof read), sizeof read);
+    EXPECT_EQ(std::string(read, read + sizeof read), "new") << "read through the kept handle";
+    platform::close_file(kept);
 }
 
 TEST_F(HostedPlatform, OpensFilesButNeitherFoldersNorFifos) {
@@ -113,7 +130,8 @@ TEST_F(HostedPlatform, NamesTheOpenFileByWhereItsLinksLead) {
 
 // The hold belongs to the open file, not to the process: a second hold, as a second run would
 // take it, is refused, as are two names of one file; the listing is made, never truncated, and
-// a scratch file that is not there is not made.
+// removed again by a hold that is refused, never made through a link, and a scratch file that is
+// not there is not made.
 TEST_F(HostedPlatform, HoldsTheOwnFilesAgainstASecondHold) {
     platform::HeldFiles held{};
     const std::string listing = path_of("sprite.txt");
@@ -133,6 +151,11 @@ TEST_F(HostedPlatform, HoldsTheOwnFilesAgainstASecondHold) {
     EXPECT_TRUE(platform::hold_own_files(path_of("b.txt").c_str(), path_of("b.tmp").c_str(), held));
     EXPECT_FALSE(
         platform::hold_own_files(path_of("c.txt").c_str(), path_of("b.tmp").c_str(), held));
+    EXPECT_FALSE(fs::exists(folder.path / "c.txt")) << "the listing a refused hold made";
+    fs::create_symlink("none.txt", folder.path / "d.txt");
+    EXPECT_FALSE(
+        platform::hold_own_files(path_of("d.txt").c_str(), path_of("d.tmp").c_str(), held));
+    EXPECT_FALSE(fs::exists(folder.path / "none.txt")) << "made through a link to nothing";
 }
 
 } // namespace

@@ -467,6 +467,15 @@ const Setup kSshfsMountIsDriveM =
 const Setup kSshfsMountIsDriveN =
     Setup().runs_under(beside_sshfs("")).needs(sshfs_unavailable).drive_letter("N:", "../m");
 
+// The program may hold five descriptors open, its console's three among them (ulimit -n 5):
+// too few for the bitmap and both own files with their hold. Any other descriptor the tests
+// left open is closed first, so that the five are the program's.
+const std::vector<std::string> kFiveDescriptors{
+    "/bin/sh", "-c",
+    "for d in 3 4 5 6 7 8 9; do eval \"exec $d>&-\"; done; ulimit -n 5 && exec \"$@\"", "sh"};
+const Setup kFiveDescriptorsInAFreshFolder = Setup().fresh_folder().runs_under(kFiveDescriptors);
+const Setup kFiveDescriptorsWithPriorOutputs = Setup().runs_under(kFiveDescriptors);
+
 // Standard input, output and error all closed by the shell that starts the program.
 const Setup kStandardDescriptorsClosed =
     Setup().runs_under({"/bin/sh", "-c", "exec \"$@\" <&- >&- 2>&-", "sh"});

@@ -113,6 +113,10 @@ extern const Setup kLocksNotKept;
 extern const Setup kLocksNotSupported;
 extern const Setup kLockCommandUnknown;
 extern const Setup kListingLockedByAnother;
+// Linux only: the program may hold no more than five descriptors open, in a fresh folder or
+// beside the outputs of an earlier run.
+extern const Setup kFiveDescriptorsInAFreshFolder;
+extern const Setup kFiveDescriptorsWithPriorOutputs;
 // Linux only: the program started with standard input, output and error closed.
 extern const Setup kStandardDescriptorsClosed;
 extern const Setup kListingLinksToConsolePipe;

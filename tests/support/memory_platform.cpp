@@ -100,6 +100,27 @@ OutputFile create_for_writing(const char *name) {
     return {test::new_handle(name)};
 }
 
+OutputFile empty_for_writing(InputFile held) {
+    test::OpenFile *entry = test::open_file(held.handle);
+    if (entry == nullptr || memory_system().uncreatable.count(entry->name) != 0) {
+        return {kNoHandle};
+    }
+    std::string &content = memory_system().files[entry->name];
+    if (memory_system().free_space != static_cast<std::size_t>(-1)) {
+        memory_system().free_space += content.size();
+    }
+    content.clear();
+    entry->position = 0;
+    return {held.handle};
+}
+
+bool close_keeping_for_reading(OutputFile file, InputFile &kept) {
+    const test::OpenFile *entry = test::open_file(file.handle);
+    const bool keeps = entry != nullptr && memory_system().unopenable.count(entry->name) == 0;
+    kept = {keeps ? test::new_handle(entry->name) : kNoHandle};
+    return test::close_handle(file.handle) && is_open(kept);
+}
+
 // A file without a length, like a pipe, cannot be read from a position.
 std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size) {
     test::OpenFile *entry = test::open_file(file.handle);
@@ -205,12 +226,25 @@ const PathChar *opened_name(InputFile /*file*/, NameBuffer & /*buffer*/) {
 }
 
 // Another run in the folder is simulated by the files a test marks as held.
+// The listing is made if it is not there, as a real hold makes it.
 bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held) {
     if (memory_system().held.count(listing) != 0 || memory_system().held.count(scratch) != 0) {
         return false;
     }
-    held = {held_file(listing), held_file(scratch)};
+    const bool created = memory_system().files.count(listing) == 0 &&
+                         memory_system().uncreatable.count(listing) == 0;
+    if (created) {
+        memory_system().files[listing] = "";
+    }
+    held = {held_file(listing), held_file(scratch), created};
     return true;
+}
+
+void remove_created_listing(const char *listing, const HeldFiles &held) {
+    const auto file = memory_system().files.find(listing);
+    if (held.listing_created && file != memory_system().files.end() && file->second.empty()) {
+        memory_system().files.erase(file);
+    }
 }
 
 bool has_room_for(PlannedFile first, PlannedFile second) {
