@@ -59,6 +59,8 @@ const Where kKeptClustersInDosBoxOnly{kDosBox,
                                       "DOSBox 0.74 keeps the clusters of a file it truncates"};
 const Where kConsolesOnDos{kDos | kDosBoxX, "a DOS runner runs the program twice in a session"};
 const Where kImageInDosBoxOnly{kDosBox, "only DOSBox's runner has both a folder and a FAT image"};
+const Where kHostDiskInDosBoxOnly{kDosBox, "a DOSBox folder mount on a host disk of its own"};
+const Where kFreeSizeInDosBoxOnly{kDosBox, "`-freesize` is an option of DOSBox's MOUNT"};
 const Where kDos4OnKernelOnly{kFreeDos, "FreeDOS reports the version that CONFIG.SYS sets"};
 const Where kDosBoxVersionOnly{kDosBox, "DOSBox's VER SET makes it report another DOS version"};
 const Where kDosOnly{kDos, "a DOS program's start-up"};
@@ -224,6 +226,9 @@ std::string differing_at(std::size_t offset) {
 }
 const std::vector<std::string> kWildcardStarForInput{"IN.*"};
 const std::string kEightRowsBitmap = sprite_bitmap(kEightRows);
+// The eight rows followed by 930 zero bytes: 1024 bytes, so that its scratch copy ends on a
+// cluster's end on every floppy.
+const std::string kSpriteOf1024Bytes = kEightRowsBitmap + std::string(930, '\0');
 // The eight rows 2000 bytes past the colour table, 2,094 bytes in all.
 std::string rows_far_past_the_colour_table() {
     constexpr std::size_t kTableEnd = 62;
@@ -1196,6 +1201,83 @@ const Case kCases[] = {
         .listing(kEmpty)
         .scratch(kPrior)
         .runs_on(kKeptClustersInDosBoxOnly),
+    // DOSBox 0.74's FAT driver takes a cluster more than a file needs when a write ends on a
+    // cluster's end; the next file, given none, is written over the root directory and its
+    // notes. So a file is counted with that cluster where it ends on one, on every DOS.
+    row("ExactRoomCountedOn360KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kExactRoomOn360KFloppy)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kFullImageOnDos),
+    row("SpareClusterOn360KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kSpareClusterOn360KFloppy)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFullImageOnDos),
+    row("ExactRoomCountedOn720KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kExactRoomOn720KFloppy)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kFullImageOnDos),
+    row("SpareClusterOn720KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kSpareClusterOn720KFloppy)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFullImageOnDos),
+    row("ExactRoomCountedOn1440KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kExactRoomOn1440KFloppy)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kFullImageOnDos),
+    row("SpareClusterOn1440KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kSpareClusterOn1440KFloppy)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFullImageOnDos),
+    // On a host folder DOSBox takes every write whole and drops the host's error when the file
+    // is closed; the listing's length, read back after its close, shows that it is short.
+    row("ListingOnAHostDiskThatFills")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kHostDiskFills)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kReversed)
+        .runs_on(kHostDiskInDosBoxOnly),
+    // DOSBox's `MOUNT -freesize` of 4 GB and more gives 0 free clusters of 127 sectors, which no
+    // FAT drive has: such an answer tells nothing of the room, and the run converts.
+    row("FreeSizeOf4096")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kFreeSize4096)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFreeSizeInDosBoxOnly),
+    row("FreeSizeOf8192")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kFreeSize8192)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFreeSizeInDosBoxOnly),
+    row("FreeSizeOf16384")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kFreeSize16384)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFreeSizeInDosBoxOnly),
     // The critical error is answered "fail": the emptying of sprite.txt fails unseen and the
     // scratch file cannot be created. No prompt, no hang.
     row("DiskWriteProtected")
