@@ -133,15 +133,17 @@ struct WrittenFile {
 };
 WrittenFile written;
 
-// Whether the file `name`, opened again, is `length` bytes long.
+// Whether the directory shows the file `name` `length` bytes long, as DOS stores it at a close.
 bool has_length(const char *name, std::uint32_t length) {
-    const int handle = dos_open(name);
-    if (handle == kNoHandle) {
-        return false;
-    }
-    const FileOffset found = dos_seek(handle, SeekOrigin::end, 0);
-    dos_close(handle);
-    return found == static_cast<FileOffset>(length);
+    Stamp stamp{};
+    return stamp_of(name, stamp) && stamp.length == length;
+}
+
+// Handle 1, so that the console can be redirected; what is written is noted, for telling the
+// console's file by its bytes.
+void write_console_bytes(const unsigned char *bytes, std::size_t size) {
+    constexpr OutputFile standard_output{kStandardOutputHandle};
+    note_console_bytes(bytes, write_bytes(standard_output, bytes, size));
 }
 
 } // namespace
@@ -235,9 +237,11 @@ FileOffset file_length(InputFile file) {
 // network drive, SUBST, a second mount), and DOS has no file identity to ask for. Two files
 // with the same length, date, time and bytes are taken as one: a byte-identical copy that DOS
 // COPY stamped with the same date and time is thus taken as the file itself, which refuses a
-// run that could have gone on but never loses a file. The lengths and times come from the
-// directory, which needs no handle; only files that agree are opened, `name` with one more
-// handle, and a file that cannot be opened or read whole is one that cannot be told apart.
+// run that could have gone on but never loses a file. The bitmap's length and time come from
+// its open handle, since DOSBox-X with long file names finds no directory entry by a long
+// name, and `name`'s from the directory, which needs no handle; only files that agree are
+// opened, `name` with one more handle, and a file that cannot be opened or read whole is one
+// that cannot be told apart.
 FileVersion version_of(InputFile /*file*/) {
     return {};
 }
@@ -258,7 +262,7 @@ Sameness same_file(InputFile opened, const PathChar *path, const char *name) {
         return Sameness::same;
     }
     Stamp bitmap{};
-    if (!stamp_of(path, bitmap)) {
+    if (!stamp_of(opened.handle, bitmap)) {
         return Sameness::unknown;
     }
     if (bitmap.length != own.length || bitmap.written != own.written) {
@@ -354,10 +358,9 @@ bool close_file(OutputFile file) {
 
 // Handle 1, so that the console can be redirected.
 void write_console_line(const char *text) {
-    constexpr OutputFile standard_output{kStandardOutputHandle};
-    write_bytes(standard_output, reinterpret_cast<const unsigned char *>(text), text_length(text));
-    write_bytes(standard_output, reinterpret_cast<const unsigned char *>(kConsoleLineEnd),
-                sizeof kConsoleLineEnd - 1);
+    write_console_bytes(reinterpret_cast<const unsigned char *>(text), text_length(text));
+    write_console_bytes(reinterpret_cast<const unsigned char *>(kConsoleLineEnd),
+                        sizeof kConsoleLineEnd - 1);
 }
 
 } // namespace bitloom::platform

@@ -13,6 +13,7 @@
 //   BITLOOM_DOSBOXX_CPU=8086|286|386  the processor (386 by default)
 //   BITLOOM_DOSBOXX_CORE=LINE         the [cpu] core line ("core=normal" by default)
 //   BITLOOM_DOSBOXX_SECONDS=N         the time limit of one session, 60 by default
+//   BITLOOM_DOSBOXX_LFN=1             long file names, as DOS 7.1 has them (lfn=true, ver=7.1)
 //   BITLOOM_DOSBOXX_DEBUG=1           copy DOSBox-X's own messages to standard error
 //   BITLOOM_DOS_CONSOLE=REDIRECTION   send the program's standard output there instead
 //                                     (">SPRITE.TXT", ">>OUT.TXT"), relative to C:; no
@@ -85,6 +86,7 @@ function dosboxConf() {
         "nosound=true",
         "[speaker]",
         "pcspeaker=false",
+        ...(process.env.BITLOOM_DOSBOXX_LFN ? ["[dos]", "lfn=true", "ver=7.1"] : []),
         "[autoexec]",
         "mount c .",
         "c:",

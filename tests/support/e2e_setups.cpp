@@ -284,6 +284,16 @@ Setup floppy_with_notes(const char *kib, const char *free) {
         .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", free);
 }
 
+// A sprite.txt of 72 lines from an earlier run, and a log.txt that the banner makes as long.
+void make_log_as_long_as_the_listing_less_the_banner(const fs::path &folder, const Case & /*row*/) {
+    std::string listing;
+    for (int i = 0; i < 72; ++i) {
+        listing += "\t.db %01011010\r\n";
+    }
+    write_file(folder / "sprite.txt", listing);
+    write_file(folder / "log.txt", std::string(listing.size() - with_crlf(kBanner).size(), 'l'));
+}
+
 // A sprite.txt that holds what the console holds once the banner is written, and an out.txt for
 // the console.
 void make_listing_of_the_banners_length(const fs::path &folder, const Case &row) {
@@ -454,5 +464,31 @@ const Setup kHostDiskFills = Setup()
 const Setup kFreeSize4096 = Setup().dos_variable("BITLOOM_DOS_FREESIZE", "4096");
 const Setup kFreeSize8192 = Setup().dos_variable("BITLOOM_DOS_FREESIZE", "8192");
 const Setup kFreeSize16384 = Setup().dos_variable("BITLOOM_DOS_FREESIZE", "16384");
+const Setup kHostDiskOf16KiB =
+    Setup().fresh_folder().dos_variable("BITLOOM_DOS_HOST_DISK_KIB", "16");
+const Setup kConsoleIntoListingThroughE = Setup()
+                                              .fresh_folder()
+                                              .console_into("sprite.txt")
+                                              .dos_variable("BITLOOM_DOS_CONSOLE", ">E:SPRITE.TXT");
+const Setup kConsoleAppendedToListingThroughE =
+    Setup()
+        .fresh_folder()
+        .console_into("sprite.txt", true)
+        .dos_variable("BITLOOM_DOS_CONSOLE", ">>E:SPRITE.TXT");
+const Setup kConsoleIntoScratchThroughE =
+    Setup()
+        .fresh_folder()
+        .console_into("sprite.tmp")
+        .dos_variable("BITLOOM_DOS_CONSOLE", ">E:\\SPRITE.TMP");
+const Setup kConsoleAppendedToALogAsLongAsTheListing =
+    Setup()
+        .prepared_by(make_log_as_long_as_the_listing_less_the_banner)
+        .console_into("log.txt", true)
+        .dos_variable("BITLOOM_DOS_CONSOLE", ">>LOG.TXT");
+const Setup kLongNamesAfterAFirstRun =
+    Setup()
+        .fresh_folder()
+        .dos_variable("BITLOOM_DOSBOXX_LFN", "1")
+        .dos_variable("BITLOOM_DOS_FIRST_RUN", "my_long_ship.bmp");
 
 } // namespace bitloom::test::e2e

@@ -180,5 +180,18 @@ extern const Setup kHostDiskFills;
 extern const Setup kFreeSize4096;
 extern const Setup kFreeSize8192;
 extern const Setup kFreeSize16384;
+// DOSBox only: the folder on a host disk of 16 KiB.
+extern const Setup kHostDiskOf16KiB;
+// DOSBox only, in a fresh folder that is drive C: and E:: the console redirected into
+// E:SPRITE.TXT (`>`, `>>`) or E:\SPRITE.TMP, which the shell creates.
+extern const Setup kConsoleIntoListingThroughE;
+extern const Setup kConsoleAppendedToListingThroughE;
+extern const Setup kConsoleIntoScratchThroughE;
+// The console appended to log.txt, which with the banner is as long as sprite.txt, a listing
+// of 72 lines from an earlier run.
+extern const Setup kConsoleAppendedToALogAsLongAsTheListing;
+// DOSBox-X only: long file names (lfn=true, ver=7.1), and the program run once before on the
+// bitmap my_long_ship.bmp, which leaves sprite.txt and sprite.tmp.
+extern const Setup kLongNamesAfterAFirstRun;
 
 } // namespace bitloom::test::e2e
