@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace bitloom::test::e2e {
 
@@ -336,6 +337,16 @@ bool page_can_hold(const Setup &setup) {
            setup.wrapper.empty() && setup.letter.empty() && setup.dos_variables.empty();
 }
 
+// Whether the DOS runner mounts a host disk of the row's own, which only root can.
+bool mounts_a_host_disk(const Setup &setup) {
+    for (const auto &[variable, value] : setup.dos_variables) {
+        if (variable == "BITLOOM_DOS_HOST_DISK_KIB") {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Expected bytes(std::string text) {
@@ -519,6 +530,9 @@ void run_case(const Case &row) {
     }
     if (target().system == kWeb && !page_can_hold(*row.setup)) {
         GTEST_SKIP() << "the page's folder holds files alone, with no link, device or console";
+    }
+    if (target().dos_names() && mounts_a_host_disk(*row.setup) && geteuid() != 0) {
+        GTEST_SKIP() << "only root can mount the host disk of the row's own";
     }
     const ScratchDirectory folder;
     prepare(folder.path, row);
