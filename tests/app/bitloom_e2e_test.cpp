@@ -52,7 +52,7 @@ const Where kTabsOnDosOnly{kDos, "only a DOS command tail is split into words by
 const Where kKernelOnly{
     kFreeDos, "DOSBox 0.74 cannot write-protect a mount and never raises a critical error"};
 const Where kAttributesOnDos{kDos | kDosBoxX, "DOS file attributes, set by the DOS runners"};
-const Where kFullImageOnDos{kDos, "a FAT image filled up; DOSBox-X's runner has none"};
+const Where kFullImageOnDos{kDos | kDosBoxX, "a FAT image filled up by a DOS runner"};
 const Where kFreedClustersOnKernelOnly{
     kFreeDos, "a DOS kernel frees the clusters of a file it truncates; DOSBox 0.74 keeps them"};
 const Where kKeptClustersInDosBoxOnly{kDosBox,
@@ -61,7 +61,6 @@ const Where kConsolesOnDos{kDos | kDosBoxX, "a DOS runner runs the program twice
 const Where kImageInDosBoxOnly{kDosBox, "only DOSBox's runner has both a folder and a FAT image"};
 const Where kHostDiskInDosBoxOnly{kDosBox, "a DOSBox folder mount on a host disk of its own"};
 const Where kFreeSizeInDosBoxOnly{kDosBox, "`-freesize` is an option of DOSBox's MOUNT"};
-const Where kFullImageOnEveryDos{kDos | kDosBoxX, "a FAT image filled up by a DOS runner"};
 const Where kLongNamesInDosBoxXOnly{kDosBoxX, "long file names are DOSBox-X's, with lfn=true"};
 const Where kDos4OnKernelOnly{kFreeDos, "FreeDOS reports the version that CONFIG.SYS sets"};
 const Where kDosBoxVersionOnly{kDosBox, "DOSBox's VER SET makes it report another DOS version"};
@@ -1270,42 +1269,42 @@ const Case kCases[] = {
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kAbsent)
-        .runs_on(kFullImageOnEveryDos),
+        .runs_on(kFullImageOnDos),
     row("SpareClusterOn360KFloppy")
         .input(raw(kSpriteOf1024Bytes))
         .set_up(kSpareClusterOn360KFloppy)
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
-        .runs_on(kFullImageOnEveryDos),
+        .runs_on(kFullImageOnDos),
     row("ExactRoomCountedOn720KFloppy")
         .input(raw(kSpriteOf1024Bytes))
         .set_up(kExactRoomOn720KFloppy)
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kAbsent)
-        .runs_on(kFullImageOnEveryDos),
+        .runs_on(kFullImageOnDos),
     row("SpareClusterOn720KFloppy")
         .input(raw(kSpriteOf1024Bytes))
         .set_up(kSpareClusterOn720KFloppy)
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
-        .runs_on(kFullImageOnEveryDos),
+        .runs_on(kFullImageOnDos),
     row("ExactRoomCountedOn1440KFloppy")
         .input(raw(kSpriteOf1024Bytes))
         .set_up(kExactRoomOn1440KFloppy)
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kAbsent)
-        .runs_on(kFullImageOnEveryDos),
+        .runs_on(kFullImageOnDos),
     row("SpareClusterOn1440KFloppy")
         .input(raw(kSpriteOf1024Bytes))
         .set_up(kSpareClusterOn1440KFloppy)
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
-        .runs_on(kFullImageOnEveryDos),
+        .runs_on(kFullImageOnDos),
     // On a host folder DOSBox takes every write whole and drops the host's error when the file
     // is closed; the listing's length, read back after its close, shows that it is short.
     row("ListingOnAHostDiskThatFills")
