@@ -124,8 +124,9 @@ std::uint32_t clusters_freed(const char *name, std::uint32_t cluster_bytes) {
 // The file the run last created, while it is open, and the bytes DOS took for it. DOSBox, on
 // a host folder whose disk fills, takes every write whole and drops the host's error when the
 // file is closed, so a file's length is checked after its close against what was written. The
-// run creates a file only once the one before is closed; no file is open while `handle` is
-// 0, standard input's, which is never a created one.
+// run creates a file only once the one before is closed, and a create while one is open is
+// refused; no file is open while `handle` is 0, standard input's, which is never a created
+// one.
 struct WrittenFile {
     int handle;
     const char *name;
@@ -291,7 +292,8 @@ bool hold_own_files(const char * /*listing*/, const char * /*scratch*/) {
 // Every file is counted in whole clusters. A write into a file that got no cluster, on a disk
 // with none free, is reported as done by DOSBox's FAT driver, which writes its bytes over the
 // directory instead, so the room is counted before either file is written, and never more of
-// it than there is.
+// it than there is. An answer that is none of a FAT drive's counts nothing: the writes, and
+// each file's length read back after its close, tell there.
 bool has_room_for(PlannedFile first, PlannedFile second) {
     const FreeSpace space = dos_free_space();
     if (space.cluster_bytes == 0) {

@@ -69,7 +69,7 @@ bool bytes_equal(const unsigned char *first, const unsigned char *second, std::s
 
 // Whether the open file holds, from `offset`, the bytes the program wrote to its console.
 bool holds_console_bytes(int handle, std::uint32_t offset) {
-    unsigned char found[kConsoleNoteSize];
+    unsigned char found[kConsoleNoteSize] = {};
     return console_noted <= kConsoleNoteSize &&
            dos_seek(handle, SeekOrigin::start, static_cast<FileOffset>(offset)) ==
                static_cast<FileOffset>(offset) &&

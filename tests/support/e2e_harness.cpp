@@ -339,12 +339,9 @@ bool page_can_hold(const Setup &setup) {
 
 // Whether the DOS runner mounts a host disk of the row's own, which only root can.
 bool mounts_a_host_disk(const Setup &setup) {
-    for (const auto &[variable, value] : setup.dos_variables) {
-        if (variable == "BITLOOM_DOS_HOST_DISK_KIB") {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(
+        setup.dos_variables.begin(), setup.dos_variables.end(),
+        [](const auto &variable) { return variable.first == "BITLOOM_DOS_HOST_DISK_KIB"; });
 }
 
 } // namespace

@@ -166,7 +166,7 @@ extern const Setup kDos4ConsoleBesideListingOfItsLength;
 
 // DOS only: a fresh FAT floppy image of 360, 720 or 1440 KiB, with a hundred notes of the
 // user's in its root, filled until as many clusters are free as a rule of whole clusters
-// counts for a sprite of 1024 bytes (a scratch copy of 2 or 1 clusters and a listing of
+// counts for a sprite of 1024 bytes (a scratch copy of 1 or 2 clusters and a listing of
 // one), or one more.
 extern const Setup kExactRoomOn360KFloppy;
 extern const Setup kSpareClusterOn360KFloppy;
