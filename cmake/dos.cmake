@@ -15,9 +15,11 @@ set(BITLOOM_DOS ON)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # -fno-tree-loop-distribute-patterns keeps the compiler from turning the program's own
-# memset and memcpy loops into calls to themselves.
+# memset and memcpy loops into calls to themselves. -mregparm=3 passes a call's first three
+# arguments in registers: a 32-bit push and its operand prefix a time less, which is what keeps
+# the program within 8 KiB; the start-up code calls main so too.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fbuiltin -fno-exceptions -fno-rtti -fno-pic \
 -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics \
--fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections -DBITLOOM_DOS")
+-fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections -mregparm=3 -DBITLOOM_DOS")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -no-pie -Wl,--gc-sections \
 -Wl,--build-id=none")

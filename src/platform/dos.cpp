@@ -74,14 +74,31 @@ std::uint32_t clusters_of(std::uint32_t length, std::uint32_t cluster_bytes) {
     return (length + cluster_bytes - 1) / cluster_bytes;
 }
 
+// The clusters a file of at most `length` bytes takes as the run writes it. DOSBox 0.74's FAT
+// driver takes the next cluster as soon as a write ends on a cluster's end, needed or not, so
+// a file is counted one byte longer than it is: a cluster more only where its end meets a
+// cluster's, which is what the driver takes then.
+std::uint32_t clusters_written(std::uint32_t length, std::uint32_t cluster_bytes) {
+    return length == 0 ? 0 : clusters_of(length + 1, cluster_bytes);
+}
+
 // The clusters a file about to be written takes: its bytes, and for a file not there yet one
 // more, for the directory that may have to grow to hold its entry; not in the root directory,
 // which on FAT12 and FAT16 disks, floppies among them, has a size of its own, fixed.
 std::uint32_t clusters_needed(PlannedFile file, std::uint32_t cluster_bytes) {
     Stamp stamp{};
     const bool needs_entry = !stamp_of(file.name, stamp) && !in_root_directory();
-    return clusters_of(static_cast<std::uint32_t>(file.length), cluster_bytes) +
+    return clusters_written(static_cast<std::uint32_t>(file.length), cluster_bytes) +
            (needs_entry ? 1 : 0);
+}
+
+// Whether AH=36h's answer can be that of a FAT drive: a cluster of a power of two sectors, and
+// no more clusters free than the drive has. DOSBox gives its host folders a made-up geometry of
+// 127 sectors a cluster, and `MOUNT -freesize 4096` wraps the free count to 0 there; where the
+// answer is none that a FAT drive gives, it tells nothing of the room, and the writes do.
+bool is_fat_answer(const FreeSpace &space) {
+    return (space.cluster_sectors & (space.cluster_sectors - 1)) == 0 &&
+           space.clusters <= space.total_clusters;
 }
 
 // The clusters that creating over the file `name` frees. Only a DOS kernel's own FAT code is
@@ -102,6 +119,32 @@ std::uint32_t clusters_freed(const char *name, std::uint32_t cluster_bytes) {
     const bool local = entry_place_of(handle, place);
     dos_close(handle);
     return local ? clusters_of(stamp.length, cluster_bytes) : 0;
+}
+
+// The file the run last created, while it is open, and the bytes DOS took for it. DOSBox, on
+// a host folder whose disk fills, takes every write whole and drops the host's error when the
+// file is closed, so a file's length is checked after its close against what was written. The
+// run creates a file only once the one before is closed, and a create while one is open is
+// refused; no file is open while `handle` is 0, standard input's, which is never a created
+// one.
+struct WrittenFile {
+    int handle;
+    const char *name;
+    std::uint32_t length;
+};
+WrittenFile written;
+
+// Whether the directory shows the file `name` `length` bytes long, as DOS stores it at a close.
+bool has_length(const char *name, std::uint32_t length) {
+    Stamp stamp{};
+    return stamp_of(name, stamp) && stamp.length == length;
+}
+
+// Handle 1, so that the console can be redirected; what is written is noted, for telling the
+// console's file by its bytes.
+void write_console_bytes(const unsigned char *bytes, std::size_t size) {
+    constexpr OutputFile standard_output{kStandardOutputHandle};
+    note_console_bytes(bytes, write_bytes(standard_output, bytes, size));
 }
 
 } // namespace
@@ -155,10 +198,14 @@ InputFile open_path_for_reading(const PathChar *path) {
 // directory, and over a read-only, hidden or system file they create as over any other; the
 // attribute test keeps such a create from being made at all, on every DOS.
 OutputFile create_for_writing(const char *name) {
-    if (has_attribute(name, kNotToCreateOver)) {
+    if (written.handle != 0 || has_attribute(name, kNotToCreateOver)) {
         return {kNoHandle};
     }
-    return {dos_create(name)};
+    const int handle = dos_create(name);
+    if (handle != kNoHandle) {
+        written = {handle, name, 0};
+    }
+    return {handle};
 }
 
 // Nothing is held on DOS, so nothing is emptied through a hold, and a file is read back by
@@ -169,7 +216,7 @@ OutputFile empty_for_writing(InputFile /*held*/) {
 
 bool close_keeping_for_reading(OutputFile file, InputFile &kept) {
     kept = {kNoHandle};
-    return dos_close(file.handle);
+    return close_file(file);
 }
 
 std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std::size_t size) {
@@ -185,7 +232,11 @@ std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t
     if (size == 0) {
         return 0;
     }
-    return dos_write(file.handle, bytes, size);
+    const std::size_t count = dos_write(file.handle, bytes, size);
+    if (file.handle == written.handle) {
+        written.length += static_cast<std::uint32_t>(count);
+    }
+    return count;
 }
 
 // Only files are ever opened for reading, so every open one has a length.
@@ -198,9 +249,11 @@ FileOffset file_length(InputFile file) {
 // network drive, SUBST, a second mount), and DOS has no file identity to ask for. Two files
 // with the same length, date, time and bytes are taken as one: a byte-identical copy that DOS
 // COPY stamped with the same date and time is thus taken as the file itself, which refuses a
-// run that could have gone on but never loses a file. The lengths and times come from the
-// directory, which needs no handle; only files that agree are opened, `name` with one more
-// handle, and a file that cannot be opened or read whole is one that cannot be told apart.
+// run that could have gone on but never loses a file. The bitmap's length and time come from
+// its open handle, since DOSBox-X with long file names finds no directory entry by a long
+// name, and `name`'s from the directory, which needs no handle; only files that agree are
+// opened, `name` with one more handle, and a file that cannot be opened or read whole is one
+// that cannot be told apart.
 FileVersion version_of(InputFile /*file*/) {
     return {};
 }
@@ -221,7 +274,7 @@ Sameness same_file(InputFile opened, const PathChar *path, const char *name) {
         return Sameness::same;
     }
     Stamp bitmap{};
-    if (!stamp_of(path, bitmap)) {
+    if (!stamp_of(opened.handle, bitmap)) {
         return Sameness::unknown;
     }
     if (bitmap.length != own.length || bitmap.written != own.written) {
@@ -253,11 +306,15 @@ void remove_created_listing(const char * /*listing*/, const HeldFiles & /*held*/
 // Every file is counted in whole clusters. A write into a file that got no cluster, on a disk
 // with none free, is reported as done by DOSBox's FAT driver, which writes its bytes over the
 // directory instead, so the room is counted before either file is written, and never more of
-// it than there is.
+// it than there is. An answer that is none of a FAT drive's counts nothing: the writes, and
+// each file's length read back after its close, tell there.
 bool has_room_for(PlannedFile first, PlannedFile second) {
     const FreeSpace space = dos_free_space();
     if (space.cluster_bytes == 0) {
         return false;
+    }
+    if (!is_fat_answer(space)) {
+        return true;
     }
     const std::uint32_t needed =
         clusters_needed(first, space.cluster_bytes) + clusters_needed(second, space.cluster_bytes);
@@ -305,16 +362,21 @@ bool close_file(InputFile file) {
     return dos_close(file.handle);
 }
 
+// A file whose length, read back, is not what was written was not stored whole.
 bool close_file(OutputFile file) {
-    return dos_close(file.handle);
+    const bool closed = dos_close(file.handle);
+    if (file.handle != written.handle) {
+        return closed;
+    }
+    written.handle = 0;
+    return closed && has_length(written.name, written.length);
 }
 
 // Handle 1, so that the console can be redirected.
 void write_console_line(const char *text) {
-    constexpr OutputFile standard_output{kStandardOutputHandle};
-    write_bytes(standard_output, reinterpret_cast<const unsigned char *>(text), text_length(text));
-    write_bytes(standard_output, reinterpret_cast<const unsigned char *>(kConsoleLineEnd),
-                sizeof kConsoleLineEnd - 1);
+    write_console_bytes(reinterpret_cast<const unsigned char *>(text), text_length(text));
+    write_console_bytes(reinterpret_cast<const unsigned char *>(kConsoleLineEnd),
+                        sizeof kConsoleLineEnd - 1);
 }
 
 } // namespace bitloom::platform

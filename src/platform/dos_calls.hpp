@@ -53,10 +53,13 @@ static_assert(offsetof(FoundFile, name) + kFoundNameBytes == kFoundFileBytes,
 inline constexpr std::size_t kCanonicalNameSize = 128;
 inline constexpr std::size_t kDirectoryNameSize = 64;
 
-// The free clusters of a drive and the bytes a cluster holds.
+// The free clusters of a drive, the bytes a cluster holds, and what these come from: the
+// sectors a cluster has and the clusters the drive has in all.
 struct FreeSpace {
     std::uint32_t clusters;
     std::uint32_t cluster_bytes;
+    std::uint16_t cluster_sectors;
+    std::uint16_t total_clusters;
 };
 
 // The int 21h functions the program calls, as AX (AH the function, AL its variant where it
@@ -241,9 +244,9 @@ inline FreeSpace dos_free_space() {
     Registers registers{kDosFreeSpace, 0, 0, 0};
     dos_call(registers);
     if (registers.ax == kDosNoFreeSpace) {
-        return {0, 0};
+        return {0, 0, 0, 0};
     }
-    return {registers.bx, std::uint32_t{registers.ax} * registers.cx};
+    return {registers.bx, std::uint32_t{registers.ax} * registers.cx, registers.ax, registers.dx};
 }
 
 // AH=47h: the current directory of the current drive, without the drive and the first

@@ -29,6 +29,12 @@ constexpr unsigned kWideSectorMajorVersion = 4;
 // Two files are compared through two buffers of this size on the stack.
 constexpr std::size_t kCompareChunk = 128;
 
+// What the program wrote to its console: the banner is all there is when the console's file
+// is told, and it fits. Once more has been written than fits, nothing is compared.
+constexpr std::size_t kConsoleNoteSize = 64;
+unsigned char console_note[kConsoleNoteSize];
+std::size_t console_noted;
+
 // The program's own disk transfer area. DOS's default one lies over the command tail in the
 // program segment prefix, where the argument still is.
 FoundFile transfer_area;
@@ -59,6 +65,16 @@ bool bytes_equal(const unsigned char *first, const unsigned char *second, std::s
         }
     }
     return true;
+}
+
+// Whether the open file holds, from `offset`, the bytes the program wrote to its console.
+bool holds_console_bytes(int handle, std::uint32_t offset) {
+    unsigned char found[kConsoleNoteSize] = {};
+    return console_noted <= kConsoleNoteSize &&
+           dos_seek(handle, SeekOrigin::start, static_cast<FileOffset>(offset)) ==
+               static_cast<FileOffset>(offset) &&
+           dos_read(handle, found, console_noted) == console_noted &&
+           bytes_equal(found, console_note, console_noted);
 }
 
 } // namespace
@@ -170,33 +186,53 @@ Sameness console_has_entry_of(const ConsoleIdentity &console, const char *name) 
                : Sameness::different;
 }
 
+void note_console_bytes(const unsigned char *bytes, std::size_t size) {
+    if (console_noted + size <= kConsoleNoteSize) {
+        for (std::size_t at = 0; at < size; ++at) {
+            console_note[console_noted + at] = bytes[at];
+        }
+    }
+    console_noted += size;
+}
+
 // By now the banner has been written to the console, and a DOS kernel shows a file's new length
 // in its directory entry only at a close or a commit; DOSBox, on a host folder, only once the
 // host file has what DOSBox buffered of small writes, which a seek makes it pass on. So the
-// console's file is committed and sought through first (stamp_of), and on a local drive its
-// own entry then shows it as it is now, banner and all: an entry of another length is another
-// file's, such as a SPRITE.TXT that a failed run left empty. On a network drive the server
-// keeps the entry, which may still show the file as it was at the start; there, and when the
-// commit fails, an entry that agrees with either the start or now in length and time may be
-// the console's.
+// console's file is committed and sought through first (stamp_of), and the file `name` is
+// opened: DOSBox's folder mounts each keep a list of their folder's names, and one that the
+// shell's redirection created through a second drive letter is missing from this one's list,
+// though it opens. On a local drive the open file then shows its length as it is now, banner
+// and all: a file of another length is another one, such as a SPRITE.TXT that a failed run left
+// empty, and so is one of that length that does not hold the banner where the console's file
+// has it, such as a listing as long as a log that the console is appended to. On a network
+// drive the server keeps the entry, which may still show the file as it was at the start;
+// there, and when the commit fails, a file that agrees with either the start or now in length
+// and time may be the console's.
 Sameness console_stamp_against(const ConsoleIdentity &console, const char *name) {
     const Stamp &known = console.stamp;
     const bool committed = dos_commit(kStandardOutputHandle);
     Stamp now{};
     const bool stamped = stamp_of(kStandardOutputHandle, now);
     Stamp found{};
-    if (!stamp_of(name, found)) {
-        return Sameness::different;
+    const bool listed = stamp_of(name, found);
+    const int handle = dos_open(name);
+    if (handle == kNoHandle) {
+        return listed ? Sameness::unknown : Sameness::different;
     }
-    if (!stamped) {
-        return Sameness::unknown;
+    Sameness sameness = Sameness::unknown;
+    if (stamped && stamp_of(handle, found)) {
+        const bool length_agrees = found.length == known.length || found.length == now.length;
+        const bool time_agrees = found.written == known.written || found.written == now.written;
+        if (committed && !console.remote) {
+            sameness = found.length == now.length && holds_console_bytes(handle, known.length)
+                           ? Sameness::unknown
+                           : Sameness::different;
+        } else if (!length_agrees || !time_agrees) {
+            sameness = Sameness::different;
+        }
     }
-    if (committed && !console.remote) {
-        return found.length == now.length ? Sameness::unknown : Sameness::different;
-    }
-    const bool length_agrees = found.length == known.length || found.length == now.length;
-    const bool time_agrees = found.written == known.written || found.written == now.written;
-    return length_agrees && time_agrees ? Sameness::unknown : Sameness::different;
+    dos_close(handle);
+    return sameness;
 }
 
 } // namespace bitloom::platform

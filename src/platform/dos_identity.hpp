@@ -49,7 +49,12 @@ Sameness same_bytes(InputFile first, InputFile second, std::uint32_t length);
 // Whether the file `name` has the directory entry the console's file has, told by its place.
 Sameness console_has_entry_of(const ConsoleIdentity &console, const char *name);
 
-// Whether the file `name` may be the console's file, told by its stamp.
+// Keeps what the program writes to its console, as long as it fits, so that a file as long as
+// the console's can be told from it by its bytes.
+void note_console_bytes(const unsigned char *bytes, std::size_t size);
+
+// Whether the file `name` may be the console's file, told by its stamp and, where its length
+// agrees, its bytes.
 Sameness console_stamp_against(const ConsoleIdentity &console, const char *name);
 
 } // namespace bitloom::platform

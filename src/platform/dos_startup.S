@@ -84,8 +84,10 @@ bitloom_start:
     subw %di, %cx
     xorb %al, %al
     rep stosb
-    pushl $0
-    pushl $0
+    /* main's argc and argv, in EAX and EDX as -mregparm=3 passes them: none, the command tail
+       being read where DOS left it. */
+    xorl %eax, %eax
+    xorl %edx, %edx
     calll main
     movb $DOS_EXIT, %ah
     int $0x21

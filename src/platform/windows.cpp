@@ -294,7 +294,8 @@ bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held) {
 }
 
 // Removed through the handle that made it, whatever its name leads to by now: the system
-// removes it as the process ends and closes the handle.
+// removes it as the handle is closed, here rather than at the process's end, which wine's
+// server would see only after the run has returned.
 void remove_created_listing(const char * /*listing*/, const HeldFiles &held) {
     HANDLE file = handle_of(held.listing.handle);
     FILE_STANDARD_INFO sizes{};
@@ -305,6 +306,7 @@ void remove_created_listing(const char * /*listing*/, const HeldFiles &held) {
         sizes.EndOfFile.QuadPart == 0) {
         static_cast<void>(SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
                                                      sizeof disposition));
+        close_slot(held.listing.handle);
     }
 }
 

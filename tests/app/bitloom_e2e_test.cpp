@@ -52,13 +52,16 @@ const Where kTabsOnDosOnly{kDos, "only a DOS command tail is split into words by
 const Where kKernelOnly{
     kFreeDos, "DOSBox 0.74 cannot write-protect a mount and never raises a critical error"};
 const Where kAttributesOnDos{kDos | kDosBoxX, "DOS file attributes, set by the DOS runners"};
-const Where kFullImageOnDos{kDos, "a FAT image filled up; DOSBox-X's runner has none"};
+const Where kFullImageOnDos{kDos | kDosBoxX, "a FAT image filled up by a DOS runner"};
 const Where kFreedClustersOnKernelOnly{
     kFreeDos, "a DOS kernel frees the clusters of a file it truncates; DOSBox 0.74 keeps them"};
 const Where kKeptClustersInDosBoxOnly{kDosBox,
                                       "DOSBox 0.74 keeps the clusters of a file it truncates"};
 const Where kConsolesOnDos{kDos | kDosBoxX, "a DOS runner runs the program twice in a session"};
 const Where kImageInDosBoxOnly{kDosBox, "only DOSBox's runner has both a folder and a FAT image"};
+const Where kHostDiskInDosBoxOnly{kDosBox, "a DOSBox folder mount on a host disk of its own"};
+const Where kFreeSizeInDosBoxOnly{kDosBox, "`-freesize` is an option of DOSBox's MOUNT"};
+const Where kLongNamesInDosBoxXOnly{kDosBoxX, "long file names are DOSBox-X's, with lfn=true"};
 const Where kDos4OnKernelOnly{kFreeDos, "FreeDOS reports the version that CONFIG.SYS sets"};
 const Where kDosBoxVersionOnly{kDosBox, "DOSBox's VER SET makes it report another DOS version"};
 const Where kDosOnly{kDos, "a DOS program's start-up"};
@@ -237,7 +240,15 @@ std::string differing_at(std::size_t offset) {
     return bytes;
 }
 const std::vector<std::string> kWildcardStarForInput{"IN.*"};
+const std::vector<std::string> kLongNameArgument{"my_long_ship.bmp"};
 const std::string kEightRowsBitmap = sprite_bitmap(kEightRows);
+// The eight rows followed by 930 zero bytes: 1024 bytes, so that its scratch copy ends on a
+// cluster's end on every floppy.
+const std::string kThousandRowSprite =
+    sprite_bitmap(rows_of(std::vector<std::uint8_t>(1000, 0x3C)));
+const std::string kSeventyTwoRowSprite =
+    sprite_bitmap(rows_of(std::vector<std::uint8_t>(72, 0x3C)));
+const std::string kSpriteOf1024Bytes = kEightRowsBitmap + std::string(930, '\0');
 // The eight rows 2000 bytes past the colour table, 2,094 bytes in all.
 std::string rows_far_past_the_colour_table() {
     constexpr std::size_t kTableEnd = 62;
@@ -703,6 +714,59 @@ const Case kCases[] = {
         .scratch(kConsole)
         .runs_on(kImageInDosBoxOnly)
         .dos_drive(DosDrive::fat_image),
+    // DOSBox's second mount of a folder does not list a file that the shell created through
+    // the other: the console's new file is still seen, opened by its name.
+    row("ConsoleIntoTheListingThroughASecondLetter")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleIntoListingThroughE)
+        .fails_with(kErrorOpening)
+        .listing(kConsole)
+        .scratch(kAbsent)
+        .runs_on(kSecondLetterInDosBoxOnly)
+        .dos_drive(DosDrive::second_letter),
+    row("ConsoleAppendedToTheListingThroughASecondLetter")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleAppendedToListingThroughE)
+        .fails_with(kErrorOpening)
+        .listing(kConsole)
+        .scratch(kAbsent)
+        .runs_on(kSecondLetterInDosBoxOnly)
+        .dos_drive(DosDrive::second_letter),
+    row("ConsoleIntoTheScratchFileThroughASecondLetter")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kConsoleIntoScratchThroughE)
+        .fails_with(kErrorOpening)
+        .listing(kAbsent)
+        .scratch(kConsole)
+        .runs_on(kSecondLetterInDosBoxOnly)
+        .dos_drive(DosDrive::second_letter),
+    // A listing as long as the console's file once the banner is appended to it is told from
+    // that file by its bytes.
+    row("ConsoleAppendedToALogAsLongAsTheListing")
+        .input(raw(kSeventyTwoRowSprite))
+        .set_up(kConsoleAppendedToALogAsLongAsTheListing)
+        .succeeds()
+        .listing(bytes(repeated("\t.db %11000011\r\n", 72)))
+        .scratch(kReversed)
+        .runs_on(kConsolesOnDos),
+    row("ConsoleAppendedToALogAsLongAsTheListingOnAFatImage")
+        .input(raw(kSeventyTwoRowSprite))
+        .set_up(kConsoleAppendedToALogAsLongAsTheListing)
+        .succeeds()
+        .listing(bytes(repeated("\t.db %11000011\r\n", 72)))
+        .scratch(kReversed)
+        .runs_on(kImageInDosBoxOnly)
+        .dos_drive(DosDrive::fat_image),
+    // With long file names DOSBox-X finds no directory entry by a long name: the bitmap is told
+    // from the listing an earlier run left by its open handle.
+    row("LongNamedBitmapAfterAFirstRun")
+        .input(named("my_long_ship.bmp", kEightRowsBitmap))
+        .arguments(kLongNameArgument)
+        .set_up(kLongNamesAfterAFirstRun)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kLongNamesInDosBoxXOnly),
     // A DOS that reports version 4 has the table of open files of DOS 4 and later, which tells
     // the console's file by its directory entry: the console into sprite.txt is seen, and a
     // sprite.txt as long as the console is another file, which lengths alone could not tell.
@@ -1328,6 +1392,91 @@ const Case kCases[] = {
         .listing(kEmpty)
         .scratch(kPrior)
         .runs_on(kKeptClustersInDosBoxOnly),
+    // DOSBox 0.74's FAT driver takes a cluster more than a file needs when a write ends on a
+    // cluster's end; the next file, given none, is written over the root directory and its
+    // notes. So a file is counted with that cluster where it ends on one, on every DOS.
+    row("ExactRoomCountedOn360KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kExactRoomOn360KFloppy)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kFullImageOnDos),
+    row("SpareClusterOn360KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kSpareClusterOn360KFloppy)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFullImageOnDos),
+    row("ExactRoomCountedOn720KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kExactRoomOn720KFloppy)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kFullImageOnDos),
+    row("SpareClusterOn720KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kSpareClusterOn720KFloppy)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFullImageOnDos),
+    row("ExactRoomCountedOn1440KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kExactRoomOn1440KFloppy)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kFullImageOnDos),
+    row("SpareClusterOn1440KFloppy")
+        .input(raw(kSpriteOf1024Bytes))
+        .set_up(kSpareClusterOn1440KFloppy)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFullImageOnDos),
+    // On a host folder DOSBox takes every write whole and drops the host's error when the file
+    // is closed; the listing's length, read back after its close, shows that it is short.
+    row("ListingOnAHostDiskThatFills")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kHostDiskFills)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kReversed)
+        .runs_on(kHostDiskInDosBoxOnly),
+    // DOSBox's `MOUNT -freesize` of 4 GB and more gives 0 free clusters of 127 sectors, which no
+    // FAT drive has: such an answer tells nothing of the room, and the run converts.
+    row("FreeSizeOf4096")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kFreeSize4096)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFreeSizeInDosBoxOnly),
+    row("FreeSizeOf8192")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kFreeSize8192)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFreeSizeInDosBoxOnly),
+    row("FreeSizeOf16384")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kFreeSize16384)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFreeSizeInDosBoxOnly),
+    // A listing that runs out of the host disk part way: DOSBox takes only some of a line.
+    row("ListingRunsOutOfAHostDisk")
+        .input(raw(kThousandRowSprite))
+        .set_up(kHostDiskOf16KiB)
+        .fails_with(kErrorWriting)
+        .listing(bytes(repeated("\t.db %11000011\r\n", 512)))
+        .scratch(kReversed)
+        .runs_on(kHostDiskInDosBoxOnly),
     // The critical error is answered "fail": the emptying of sprite.txt fails unseen and the
     // scratch file cannot be created. No prompt, no hang.
     row("DiskWriteProtected")

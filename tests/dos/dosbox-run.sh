@@ -17,9 +17,15 @@
 # which is mounted as drive A: instead; after the run the image is checked with fsck.fat (a
 # damaged file system fails the run) and its files are copied back into the folder, which is
 # emptied first. BITLOOM_DOS_FREE_CLUSTERS=N does the same and fills the image up until N
-# clusters are free; BITLOOM_DOS_READ_ONLY=NAME, BITLOOM_DOS_HIDDEN=NAME and
+# clusters are free; BITLOOM_DOS_DISK=KIB makes the image a floppy of 360, 720 or 1440 KiB
+# instead of 160 (fat-image.sh); BITLOOM_DOS_READ_ONLY=NAME, BITLOOM_DOS_HIDDEN=NAME and
 # BITLOOM_DOS_SYSTEM=NAME do the same and give the file NAME on it that attribute. With
 # BITLOOM_DOS_SECOND_DRIVE=E the folder is mounted a second time, as drive E:. With
+# BITLOOM_DOS_FREESIZE=MB the folder is mounted with `-freesize MB`. With
+# BITLOOM_DOS_HOST_DISK_KIB=N the folder's files are copied onto a host disk of N KiB of its
+# own, a tmpfs (mounting it needs root), which is mounted as drive C: instead, with a file
+# FILLER.BIN of BITLOOM_DOS_HOST_FILLER_KIB KiB beside them; afterwards the files but the filler
+# are copied back into the folder, which is emptied first. With
 # BITLOOM_DOS_VERSION="2 11" DOSBox reports that DOS version to the program. With
 # BITLOOM_DOS_ESP_LEFT_SET=1 a program that leaves ESP = 0x1234FFFE runs first. With
 # BITLOOM_DOS_CONSOLE=REDIRECTION (such as ">SPRITE.TXT" or ">>OUT.TXT") the program's standard
@@ -38,7 +44,8 @@ program=$(realpath "$1")
 shift
 folder=$PWD
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+host=$work/host
+trap 'if mountpoint -q "$host"; then umount "$host"; fi; rm -rf "$work"' EXIT
 time_limit=${BITLOOM_DOSBOX_SECONDS:-60}
 
 launch='D:\PROGRAM.COM'
@@ -85,7 +92,15 @@ cycles=${BITLOOM_DOSBOX_CYCLES:-max}
 CONF
 
 drive=C
-mount=(-c "mount c \"$folder\"")
+mounted=$folder
+if [ -n "${BITLOOM_DOS_HOST_DISK_KIB:-}" ]; then
+    mkdir "$host"
+    mount -t tmpfs -o "size=${BITLOOM_DOS_HOST_DISK_KIB}k" tmpfs "$host"
+    cp -a "$folder"/. "$host"/
+    head -c "$((${BITLOOM_DOS_HOST_FILLER_KIB:-0} * 1024))" /dev/zero >"$host/FILLER.BIN"
+    mounted=$host
+fi
+mount=(-c "mount c \"$mounted\" ${BITLOOM_DOS_FREESIZE:+-freesize $BITLOOM_DOS_FREESIZE}")
 if [ -n "${BITLOOM_DOS_SECOND_DRIVE:-}" ]; then
     mount+=(-c "mount ${BITLOOM_DOS_SECOND_DRIVE} \"$folder\"")
 fi
@@ -94,7 +109,7 @@ attributes=${BITLOOM_DOS_READ_ONLY:-}${BITLOOM_DOS_HIDDEN:-}${BITLOOM_DOS_SYSTEM
 if [ -n "${BITLOOM_DOS_IMAGE:-}${BITLOOM_DOS_FREE_CLUSTERS:-}$attributes" ]; then
     drive=A
     image=$work/disk.img
-    mkfs.fat -C "$image" 160 >/dev/null
+    make_image "$image" 160
     if [ -n "$(ls -A "$folder")" ]; then
         mcopy -s -m -i "$image" "$folder"/* ::
     fi
@@ -133,6 +148,11 @@ if [ -n "$image" ]; then
         exit 126
     fi
     copy_back "$image" "$folder"
+fi
+if [ "$mounted" = "$host" ]; then
+    rm "$host/FILLER.BIN"
+    find "$folder" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
+    cp -a "$host"/. "$folder"/
 fi
 
 [ -f "$work/CONSOLE.TXT" ] && cat "$work/CONSOLE.TXT"

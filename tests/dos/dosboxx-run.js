@@ -13,6 +13,7 @@
 //   BITLOOM_DOSBOXX_CPU=8086|286|386  the processor (386 by default)
 //   BITLOOM_DOSBOXX_CORE=LINE         the [cpu] core line ("core=normal" by default)
 //   BITLOOM_DOSBOXX_SECONDS=N         the time limit of one session, 60 by default
+//   BITLOOM_DOSBOXX_LFN=1             long file names, as DOS 7.1 has them (lfn=true, ver=7.1)
 //   BITLOOM_DOSBOXX_DEBUG=1           copy DOSBox-X's own messages to standard error
 //   BITLOOM_DOS_CONSOLE=REDIRECTION   send the program's standard output there instead
 //                                     (">SPRITE.TXT", ">>OUT.TXT"), relative to C:; no
@@ -22,6 +23,13 @@
 //   BITLOOM_DOS_READ_ONLY=NAME, BITLOOM_DOS_HIDDEN=NAME, BITLOOM_DOS_SYSTEM=NAME
 //                                     give the file NAME that attribute first, with DOSBox-X's
 //                                     own ATTRIB
+//   BITLOOM_DOS_IMAGE=1               copy the folder onto a FAT floppy image, as dosbox-run.sh
+//                                     does (but of 360 KiB), mounted as drive A: and the current
+//                                     drive; afterwards the image is checked with fsck.fat (126
+//                                     when it is damaged) and its files are copied back into the
+//                                     folder; BITLOOM_DOS_FREE_CLUSTERS=N and BITLOOM_DOS_DISK=KIB
+//                                     do the same and fill the image or choose its size, as
+//                                     there (fat-image.sh, with dosfstools and mtools)
 //
 // DOSBox-X itself sometimes dies on a busy machine: a WebAssembly trap (seen in DOS_CloseFile,
 // as the program ends with its standard output redirected into a file). A session works on a
@@ -85,6 +93,7 @@ function dosboxConf() {
         "nosound=true",
         "[speaker]",
         "pcspeaker=false",
+        ...(process.env.BITLOOM_DOSBOXX_LFN ? ["[dos]", "lfn=true", "ver=7.1"] : []),
         "[autoexec]",
         "mount c .",
         "c:",
@@ -111,6 +120,58 @@ function statusLines(status) {
         .map((line) => line.replaceAll("@STATUS@", status));
 }
 
+// Whether the folder goes onto a FAT image, and the image's name on drive C:.
+const onImage = Boolean(process.env.BITLOOM_DOS_IMAGE || process.env.BITLOOM_DOS_FREE_CLUSTERS ||
+    process.env.BITLOOM_DOS_DISK);
+const imageName = "DISK.IMG";
+
+// Runs `script` in bash with fat-image.sh's functions and `args` as $1...; what it prints to
+// standard output, or null when it fails.
+function withFatImage(script, ...args) {
+    const run = childProcess.spawnSync("bash", ["-c", `set -euo pipefail
+source "${here}/fat-image.sh"
+${script}`, "bash", ...args], { stdio: ["ignore", "pipe", "inherit"], env: process.env });
+    return run.status === 0 ? run.stdout.toString() : null;
+}
+
+// The folder's files on a new FAT image, made, filled and given its size as in dosbox-run.sh,
+// but of 360 KiB where no size is asked for: DOSBox-X mounts no smaller floppy image.
+function imageOf(folder) {
+    const work = fs.mkdtempSync(path.join(require("os").tmpdir(), "dosboxx-run-"));
+    try {
+        const image = path.join(work, imageName);
+        const made = withFatImage(`make_image "$1" 360
+if [ -n "$(ls -A "$2")" ]; then mcopy -s -m -i "$1" "$2"/* ::; fi
+if [ -n "\${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then fill_image "$1" "$BITLOOM_DOS_FREE_CLUSTERS" "$3"; fi`,
+            image, folder, work);
+        if (made === null) {
+            throw new Error("the FAT image cannot be made");
+        }
+        return fs.readFileSync(image);
+    } finally {
+        fs.rmSync(work, { recursive: true, force: true });
+    }
+}
+
+// Puts the image's files back into the folder, once fsck.fat finds it sound (with the space
+// that DOSBox's FAT driver loses set aside); what fsck.fat finds wrong, or null.
+function copyBackImage(bytes, folder) {
+    const work = fs.mkdtempSync(path.join(require("os").tmpdir(), "dosboxx-run-"));
+    try {
+        const image = path.join(work, imageName);
+        fs.writeFileSync(image, bytes);
+        const damage = withFatImage(`damage=$(image_damage "$1" 1)
+if [ -n "$damage" ]; then printf '%s\n' "$damage"; exit 0; fi
+copy_back "$1" "$2"`, image, folder);
+        if (damage === null) {
+            throw new Error("the FAT image cannot be read back");
+        }
+        return damage === "" ? null : damage;
+    } finally {
+        fs.rmSync(work, { recursive: true, force: true });
+    }
+}
+
 // Whether the program is a batch file, which is called rather than run.
 const isBatch = (programPath) => /\.bat$/i.test(programPath);
 
@@ -121,10 +182,13 @@ function runBatch(programPath, args) {
         : `C:\\${tools}\\PROGRAM.COM ${args.join(" ")} ${consoleRedirection}`;
     return [
         "@ECHO OFF",
+        ...(onImage ? [`IMGMOUNT A C:\\${tools}\\${imageName} -t floppy`, "A:"] : []),
         ...attributeLines(),
         ...(first ? [`C:\\${tools}\\PROGRAM.COM ${first} > NUL`] : []),
         launch,
         ...statusLines(`C:\\${tools}\\STATUS.TXT`),
+        // Unmounted, so that DOSBox-X has written everything to the image.
+        ...(onImage ? ["C:", "IMGMOUNT -U A"] : []),
         `ECHO done > C:\\${tools}\\DONE.TXT`,
         "",
     ].join("\r\n");
@@ -159,9 +223,10 @@ async function session() {
     // Copies, since a Node.js Buffer may be a view into a larger shared one, which the
     // emulator would take whole. Names in upper case, as DOS writes them.
     const file = (name, bytes) => ({ path: name, contents: new Uint8Array(bytes) });
-    const init = filesUnder(folder).map((relative) =>
-        file(relative.split(path.sep).join("/").toUpperCase(),
-             fs.readFileSync(path.join(folder, relative))));
+    const init = onImage ? [file(`${tools}/${imageName}`, imageOf(folder))]
+        : filesUnder(folder).map((relative) =>
+            file(relative.split(path.sep).join("/").toUpperCase(),
+                 fs.readFileSync(path.join(folder, relative))));
     const programName = isBatch(programPath) ? "PROGRAM.BAT" : "PROGRAM.COM";
     init.push(file(`${tools}/${programName}`, fs.readFileSync(programPath)));
     init.push(file(`${tools}/RUN.BAT`, Buffer.from(runBatch(programPath, args))));
@@ -190,8 +255,24 @@ async function session() {
     for (const name of files.filter((name) => !own(name))) {
         left.push({ name, bytes: await read(name) });
     }
+    const image = onImage ? await read(`${tools}/${imageName}`) : null;
     await ci.exit();
     folderTouched = true;
+    if (image !== null) {
+        const damage = copyBackImage(image, folder);
+        if (console !== null) {
+            process.stdout.write(console);
+        }
+        if (damage !== null) {
+            process.stderr.write(`dosboxx-run: fsck.fat finds the FAT image damaged:\n${damage}`);
+            return 126;
+        }
+        if (status === "") {
+            process.stderr.write("dosboxx-run: the program did not run\n");
+            return 125;
+        }
+        return Number(status);
+    }
     for (const entry of fs.readdirSync(folder)) {
         fs.rmSync(path.join(folder, entry), { recursive: true, force: true });
     }

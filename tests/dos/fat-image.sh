@@ -4,6 +4,19 @@
 # This folder, tests/dos, where the files the runners share lie.
 dos_tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 
+# Makes IMAGE, an empty FAT floppy image: of the size BITLOOM_DOS_DISK names in KiB (360, 720
+# or 1440, each with the clusters mkfs.fat gives that floppy: 1024, 1024 and 512 bytes), or
+# else of KIB KiB, made with mkfs.fat's OPTIONS. Arguments: IMAGE KIB [OPTIONS...].
+make_image() {
+    local image=$1 kib=$2
+    shift 2
+    if [ -n "${BITLOOM_DOS_DISK:-}" ]; then
+        mkfs.fat -C "$image" "$BITLOOM_DOS_DISK" >/dev/null
+    else
+        mkfs.fat -C "$@" "$image" "$kib" >/dev/null
+    fi
+}
+
 # Fills the FAT image IMAGE with a file FILLER.BIN until COUNT clusters are free; SCRATCH is a
 # folder for the filler on its way in.
 fill_image() {

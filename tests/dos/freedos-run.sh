@@ -16,6 +16,8 @@
 # AUTOEXEC.BAT and the console it captures. The folder goes onto a 1.44 MB data floppy with
 # 2 KiB clusters, drive B:; after the run the floppy is checked with fsck.fat and its files
 # are copied back into the folder, which is emptied first. Options, from the environment:
+#   BITLOOM_DOS_DISK=KIB          make the data floppy one of 360, 720 or 1440 KiB as mkfs.fat
+#                                 makes it, in place of the one above (fat-image.sh)
 #   BITLOOM_DOS_FREE_CLUSTERS=N   fill the data floppy until N clusters are free
 #   BITLOOM_DOS_READ_ONLY=NAME    give the file NAME on it the read-only attribute
 #   BITLOOM_DOS_HIDDEN=NAME       give the file NAME on it the hidden attribute
@@ -65,7 +67,7 @@ case "$program" in
 esac
 
 data=$work/b.img
-mkfs.fat -C -s 4 "$data" 1440 >/dev/null
+make_image "$data" 1440 -s 4
 # Upper-case 8.3 names, as DOS writes them, so that no long-name entry is made; each file
 # keeps its time of last change, in local time, as DOS keeps it.
 for entry in "$folder"/* "$folder"/.[!.]*; do

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace bitloom::test::e2e {
 
@@ -336,6 +337,13 @@ bool page_can_hold(const Setup &setup) {
            setup.wrapper.empty() && setup.letter.empty() && setup.dos_variables.empty();
 }
 
+// Whether the DOS runner mounts a host disk of the row's own, which only root can.
+bool mounts_a_host_disk(const Setup &setup) {
+    return std::any_of(
+        setup.dos_variables.begin(), setup.dos_variables.end(),
+        [](const auto &variable) { return variable.first == "BITLOOM_DOS_HOST_DISK_KIB"; });
+}
+
 } // namespace
 
 Expected bytes(std::string text) {
@@ -534,6 +542,9 @@ void run_case(const Case &row) {
         if (const char *why_not = row.setup->unavailable()) {
             GTEST_SKIP() << why_not;
         }
+    }
+    if (target().dos_names() && mounts_a_host_disk(*row.setup) && geteuid() != 0) {
+        GTEST_SKIP() << "only root can mount the host disk of the row's own";
     }
     const ScratchDirectory folder;
     prepare(folder.path, row);

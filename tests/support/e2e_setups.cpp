@@ -263,6 +263,38 @@ void make_notes(const fs::path &folder, const Case & /*row*/) {
     write_file(folder / "notes.txt", "not a bitmap\r\n");
 }
 
+constexpr int kNotes = 100;
+
+// A hundred notes of the user's, NOTE001.TXT to NOTE100.TXT, each with bytes of its own: on a
+// floppy they fill most of the root directory, whose entries a file written into it would
+// overwrite.
+void make_hundred_notes(const fs::path &folder, const Case & /*row*/) {
+    for (int i = 1; i <= kNotes; ++i) {
+        std::string number = std::to_string(i);
+        number.insert(0, 3 - number.size(), '0');
+        write_file(folder / ("note" + number + ".txt"), "note " + number + "\r\n");
+    }
+}
+
+// A fresh folder of notes on a floppy of `kib` KiB with `free` clusters free.
+Setup floppy_with_notes(const char *kib, const char *free) {
+    return Setup()
+        .fresh_folder()
+        .prepared_by(make_hundred_notes)
+        .dos_variable("BITLOOM_DOS_DISK", kib)
+        .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", free);
+}
+
+// A sprite.txt of 72 lines from an earlier run, and a log.txt that the banner makes as long.
+void make_log_as_long_as_the_listing_less_the_banner(const fs::path &folder, const Case & /*row*/) {
+    std::string listing;
+    for (int i = 0; i < 72; ++i) {
+        listing += "\t.db %01011010\r\n";
+    }
+    write_file(folder / "sprite.txt", listing);
+    write_file(folder / "log.txt", std::string(listing.size() - with_crlf(kBanner).size(), 'l'));
+}
+
 // A sprite.txt that holds what the console holds once the banner is written, and an out.txt for
 // the console.
 void make_listing_of_the_banners_length(const fs::path &folder, const Case &row) {
@@ -521,5 +553,47 @@ const Setup kDos4ConsoleBesideListingOfItsLength =
         .console_into("out.txt")
         .dos_variable("BITLOOM_FREEDOS_VERSION", "4.00")
         .dos_variable("BITLOOM_DOS_CONSOLE", ">OUT.TXT");
+
+// A 1024-byte sprite takes 1 cluster of 1024 bytes as its scratch copy, or 2 of 512, and its
+// listing 1: 2, 2 and 3 clusters in all.
+const Setup kExactRoomOn360KFloppy = floppy_with_notes("360", "2");
+const Setup kSpareClusterOn360KFloppy = floppy_with_notes("360", "3");
+const Setup kExactRoomOn720KFloppy = floppy_with_notes("720", "2");
+const Setup kSpareClusterOn720KFloppy = floppy_with_notes("720", "3");
+const Setup kExactRoomOn1440KFloppy = floppy_with_notes("1440", "3");
+const Setup kSpareClusterOn1440KFloppy = floppy_with_notes("1440", "4");
+const Setup kHostDiskFills = Setup()
+                                 .fresh_folder()
+                                 .dos_variable("BITLOOM_DOS_HOST_DISK_KIB", "16")
+                                 .dos_variable("BITLOOM_DOS_HOST_FILLER_KIB", "8");
+const Setup kFreeSize4096 = Setup().dos_variable("BITLOOM_DOS_FREESIZE", "4096");
+const Setup kFreeSize8192 = Setup().dos_variable("BITLOOM_DOS_FREESIZE", "8192");
+const Setup kFreeSize16384 = Setup().dos_variable("BITLOOM_DOS_FREESIZE", "16384");
+const Setup kHostDiskOf16KiB =
+    Setup().fresh_folder().dos_variable("BITLOOM_DOS_HOST_DISK_KIB", "16");
+const Setup kConsoleIntoListingThroughE = Setup()
+                                              .fresh_folder()
+                                              .console_into("sprite.txt")
+                                              .dos_variable("BITLOOM_DOS_CONSOLE", ">E:SPRITE.TXT");
+const Setup kConsoleAppendedToListingThroughE =
+    Setup()
+        .fresh_folder()
+        .console_into("sprite.txt", true)
+        .dos_variable("BITLOOM_DOS_CONSOLE", ">>E:SPRITE.TXT");
+const Setup kConsoleIntoScratchThroughE =
+    Setup()
+        .fresh_folder()
+        .console_into("sprite.tmp")
+        .dos_variable("BITLOOM_DOS_CONSOLE", ">E:\\SPRITE.TMP");
+const Setup kConsoleAppendedToALogAsLongAsTheListing =
+    Setup()
+        .prepared_by(make_log_as_long_as_the_listing_less_the_banner)
+        .console_into("log.txt", true)
+        .dos_variable("BITLOOM_DOS_CONSOLE", ">>LOG.TXT");
+const Setup kLongNamesAfterAFirstRun =
+    Setup()
+        .fresh_folder()
+        .dos_variable("BITLOOM_DOSBOXX_LFN", "1")
+        .dos_variable("BITLOOM_DOS_FIRST_RUN", "my_long_ship.bmp");
 
 } // namespace bitloom::test::e2e

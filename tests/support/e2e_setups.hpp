@@ -184,4 +184,34 @@ extern const Setup kAfterAFailedRunConsoleIntoNewFile;
 extern const Setup kDos4ConsoleIntoListing;
 extern const Setup kDos4ConsoleBesideListingOfItsLength;
 
+// DOS only: a fresh FAT floppy image of 360, 720 or 1440 KiB, with a hundred notes of the
+// user's in its root, filled until as many clusters are free as a rule of whole clusters
+// counts for a sprite of 1024 bytes (a scratch copy of 1 or 2 clusters and a listing of
+// one), or one more.
+extern const Setup kExactRoomOn360KFloppy;
+extern const Setup kSpareClusterOn360KFloppy;
+extern const Setup kExactRoomOn720KFloppy;
+extern const Setup kSpareClusterOn720KFloppy;
+extern const Setup kExactRoomOn1440KFloppy;
+extern const Setup kSpareClusterOn1440KFloppy;
+// DOSBox only: the folder on a host disk of 16 KiB with 8 KiB taken by a filler, or mounted
+// with `-freesize 4096`, 8192 or 16384.
+extern const Setup kHostDiskFills;
+extern const Setup kFreeSize4096;
+extern const Setup kFreeSize8192;
+extern const Setup kFreeSize16384;
+// DOSBox only: the folder on a host disk of 16 KiB.
+extern const Setup kHostDiskOf16KiB;
+// DOSBox only, in a fresh folder that is drive C: and E:: the console redirected into
+// E:SPRITE.TXT (`>`, `>>`) or E:\SPRITE.TMP, which the shell creates.
+extern const Setup kConsoleIntoListingThroughE;
+extern const Setup kConsoleAppendedToListingThroughE;
+extern const Setup kConsoleIntoScratchThroughE;
+// The console appended to log.txt, which with the banner is as long as sprite.txt, a listing
+// of 72 lines from an earlier run.
+extern const Setup kConsoleAppendedToALogAsLongAsTheListing;
+// DOSBox-X only: long file names (lfn=true, ver=7.1), and the program run once before on the
+// bitmap my_long_ship.bmp, which leaves sprite.txt and sprite.tmp.
+extern const Setup kLongNamesAfterAFirstRun;
+
 } // namespace bitloom::test::e2e
