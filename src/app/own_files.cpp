@@ -114,22 +114,27 @@ PathChar lower(PathChar letter) {
     return letter >= 'A' && letter <= 'Z' ? static_cast<PathChar>(letter - 'A' + 'a') : letter;
 }
 
+// One of the program's own names, in lower case, as a path's last part is compared with it.
+struct OwnName {
+    const char *letters;
+};
+
 // Whether the last part of `path` may name the own file `name` on a file system that ignores
 // letter case: its letters in either case, followed by nothing but the dots and spaces Windows
 // drops from a name's end. A path the system does not tell (nullptr) may name anything.
-bool may_spell(const PathChar *path, const char *name) {
+bool may_spell(const PathChar *path, OwnName name) {
     if (path == nullptr) {
         return true;
     }
     const PathChar *part = last_part(path);
-    std::size_t at = 0;
-    for (; name[at] != '\0'; ++at) {
-        if (lower(part[at]) != static_cast<PathChar>(name[at])) {
+    std::size_t index = 0;
+    for (; name.letters[index] != '\0'; ++index) {
+        if (lower(part[index]) != static_cast<PathChar>(name.letters[index])) {
             return false;
         }
     }
-    for (; part[at] != 0; ++at) {
-        if (part[at] != '.' && part[at] != ' ') {
+    for (; part[index] != 0; ++index) {
+        if (part[index] != '.' && part[index] != ' ') {
             return false;
         }
     }
@@ -150,7 +155,8 @@ struct Seen {
 Seen bitmap_seen(InputFile bitmap, const PathChar *path, const char *name) {
     platform::NameBuffer buffer;
     const PathChar *opened = platform::opened_name(bitmap, buffer);
-    const bool spelled = may_spell(path, name) || (opened != nullptr && may_spell(opened, name));
+    const bool spelled =
+        may_spell(path, {name}) || (opened != nullptr && may_spell(opened, {name}));
     return {true, platform::facts_of(bitmap), bitmap, false, spelled};
 }
 
@@ -163,7 +169,7 @@ Seen console_seen(const platform::Console &console, const char *name) {
             platform::console_facts(console),
             {platform::kNoHandle},
             true,
-            may_spell(platform::console_name(buffer), name)};
+            may_spell(platform::console_name(buffer), {name})};
 }
 
 void close_if_open(InputFile file) {

@@ -116,13 +116,13 @@ int report_listing_result(ListingResult result) {
 // the listing before success is reported, so that a write that fails late is not reported as
 // success.
 int write_and_report_listing(const SpriteRows &rows, platform::Buffer buffer,
-                             InputFile held_listing, InputFile kept_scratch) {
+                             const platform::HeldFiles &held, InputFile kept_scratch) {
     const InputFile scratch =
         platform::is_open(kept_scratch) ? kept_scratch : platform::open_for_reading(kScratchName);
     if (!platform::is_open(scratch)) {
         return report_scratch_failure();
     }
-    const OutputFile listing = own_file_for_writing(held_listing, kListingName);
+    const OutputFile listing = own_file_for_writing(held.listing, kListingName);
     ListingResult result = write_listing(scratch, listing, rows, buffer);
     if (platform::is_open(listing) && !platform::close_file(listing) &&
         result == ListingResult::complete) {
@@ -224,7 +224,7 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
     if (!layout.is_sprite) {
         return report_failure(kInvalidFormat);
     }
-    return write_and_report_listing(layout.rows, buffer, held.listing, kept_scratch);
+    return write_and_report_listing(layout.rows, buffer, held, kept_scratch);
 }
 
 } // namespace bitloom

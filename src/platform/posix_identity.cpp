@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,8 +46,11 @@ FileFacts facts_of_descriptor(int descriptor) {
 
 // /proc's name for an open descriptor, which opens the file of the descriptor itself, whatever
 // has become of the name it was opened by.
+// Room for the prefix, any descriptor's digits and the terminating zero.
+constexpr std::size_t kDescriptorPathSize =
+    sizeof "/proc/self/fd/" + std::numeric_limits<int>::digits10 + 1;
 struct DescriptorPath {
-    char text[32];
+    char text[kDescriptorPathSize];
 };
 DescriptorPath path_of_descriptor(int descriptor) {
     DescriptorPath path{};
@@ -60,7 +64,7 @@ const PathChar *name_of_descriptor(int descriptor, NameBuffer &buffer) {
         return nullptr;
     }
     buffer[length] = '\0';
-    return buffer;
+    return &buffer[0];
 }
 
 } // namespace

@@ -95,7 +95,7 @@ FileFacts facts_of_missing(const char *name) {
 // The name the system keeps for an open file, as a path with its drive.
 const PathChar *name_of_handle(HANDLE file, NameBuffer &buffer) {
     const DWORD length = GetFinalPathNameByHandleW(file, buffer, kNameSize, FILE_NAME_NORMALIZED);
-    return length > 0 && length < kNameSize ? buffer : nullptr;
+    return length > 0 && length < kNameSize ? &buffer[0] : nullptr;
 }
 
 HANDLE standard_output() {

@@ -36,6 +36,35 @@ class HostedPlatform : public testing::Test {
         platform::close_file(opened);
     }
 
+    // A new file, written and closed, is read back through the handle kept of it, though
+    // another file has taken its name meanwhile.
+    void expect_read_back_through_the_kept_handle() const {
+        const platform::OutputFile file = platform::create_for_writing(path_of("new.txt").c_str());
+        ASSERT_TRUE(platform::is_open(file));
+        const unsigned char bytes[] = {'n', 'e', 'w'};
+        ASSERT_EQ(platform::write_bytes(file, bytes, sizeof bytes), sizeof bytes);
+        platform::InputFile kept{platform::kNoHandle};
+        ASSERT_TRUE(platform::close_keeping_for_reading(file, kept));
+        fs::rename(folder.path / "new.txt", folder.path / "moved.txt");
+        test::write_file(folder.path / "new.txt", "swapped");
+        unsigned char read[sizeof bytes] = {};
+        EXPECT_EQ(platform::read_at(kept, 0, read, sizeof read), sizeof read);
+        EXPECT_EQ(std::string(read, read + sizeof read), "new");
+        platform::close_file(kept);
+    }
+
+    // Names that lead to no file are absent, but a link to nothing is not known to be: what
+    // creating it makes is its target. A folder is there, and no regular file.
+    void expect_names_not_there_told() const {
+        using platform::Presence;
+        EXPECT_EQ(platform::facts_of_name(path_of("none.txt").c_str()).presence, Presence::absent);
+        EXPECT_EQ(platform::facts_of_name(path_of("none/x.txt").c_str()).presence,
+                  Presence::absent);
+        EXPECT_EQ(platform::facts_of_name(path_of("dangling.txt").c_str()).presence,
+                  Presence::unknown);
+        EXPECT_FALSE(platform::facts_of_name(path_of("sub").c_str()).regular);
+    }
+
     test::ScratchDirectory folder;
 };
 
@@ -58,18 +87,7 @@ TEST_F(HostedPlatform, CreatesOnlyNewRegularFiles) {
     expect_kept_on_create("old.txt");
     expect_kept_on_create("link-to-old.txt");
 
-    const platform::OutputFile file = platform::create_for_writing(path_of("new.txt").c_str());
-    ASSERT_TRUE(platform::is_open(file));
-    const unsigned char bytes[] = {'n', 'e', 'w'};
-    ASSERT_EQ(platform::write_bytes(file, bytes, sizeof bytes), sizeof bytes);
-    platform::InputFile kept{platform::kNoHandle};
-    ASSERT_TRUE(platform::close_keeping_for_reading(file, kept));
-    fs::rename(folder.path / "new.txt", folder.path / "moved.txt");
-    test::write_file(folder.path / "new.txt", "swapped");
-    unsigned char read[sizeof bytes] = {};
-    EXPECT_EQ(platform::read_at(kept, 0, read, sizeof read), sizeof read);
-    EXPECT_EQ(std::string(read, read + sizeof read), "new") << "read through the kept handle";
-    platform::close_file(kept);
+    expect_read_back_through_the_kept_handle();
 }
 
 TEST_F(HostedPlatform, OpensFilesButNeitherFoldersNorFifos) {
@@ -108,11 +126,7 @@ TEST_F(HostedPlatform, GivesTheKeyOfTheOpenFile) {
     for (const Case &test_case : cases) {
         ASSERT_NO_FATAL_FAILURE(expect_key(test_case.path, test_case.one_file));
     }
-    using platform::Presence;
-    EXPECT_EQ(platform::facts_of_name(path_of("none.txt").c_str()).presence, Presence::absent);
-    EXPECT_EQ(platform::facts_of_name(path_of("none/x.txt").c_str()).presence, Presence::absent);
-    EXPECT_EQ(platform::facts_of_name(path_of("dangling.txt").c_str()).presence, Presence::unknown);
-    EXPECT_FALSE(platform::facts_of_name(path_of("sub").c_str()).regular);
+    expect_names_not_there_told();
 }
 
 // The name an open file was opened by is the one its links lead to, spelled as it was found.
