@@ -191,6 +191,10 @@ int run_bitloom(const platform::PathChar *bitmap_path) {
     }
     empty_listing(held.listing);
     const BitmapHeader header = read_header(bitmap);
+    if (!has_whole_header(header, length)) {
+        platform::close_file(bitmap);
+        return report_scratch_failure();
+    }
     if (!has_signature(header)) {
         return refuse_bitmap(bitmap, kInvalidFormat);
     }

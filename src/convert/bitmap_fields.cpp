@@ -67,6 +67,12 @@ BitmapHeader read_header(platform::InputFile bitmap) {
     return header;
 }
 
+bool has_whole_header(const BitmapHeader &header, FileOffset length) {
+    const bool longer_than_header = length >= static_cast<FileOffset>(kHeaderBytes);
+    return longer_than_header ? header.length == kHeaderBytes
+                              : static_cast<FileOffset>(header.length) == length;
+}
+
 bool has_signature(const BitmapHeader &header) {
     return header.length >= kWordSize && u16_at(header, 0) == kBitmapSignature;
 }

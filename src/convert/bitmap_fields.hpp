@@ -40,6 +40,10 @@ struct SpriteLayout {
 // As many of the header bytes as the file holds, in one read from its start.
 BitmapHeader read_header(platform::InputFile bitmap);
 
+// Whether the header read got every header byte a file `length` bytes long holds: a read that
+// fails (a disk taken out, an I/O error) is not a file too short for a bitmap.
+bool has_whole_header(const BitmapHeader &header, platform::FileOffset length);
+
 // Whether the file starts with the bitmap signature.
 bool has_signature(const BitmapHeader &header);
 

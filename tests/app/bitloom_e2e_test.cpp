@@ -881,6 +881,15 @@ const Case kCases[] = {
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kStraceOnLinuxOnly),
+    // A header read that fails is no file too short for a bitmap: the scratch file's message,
+    // and the scratch file as it was.
+    row("HeaderReadFails")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kInputHeaderReadFails)
+        .fails_with(kScratchFailure)
+        .listing(kEmpty)
+        .scratch(kPrior)
+        .runs_on(kStraceOnLinuxOnly),
     // The copy is cut after its first 1024 bytes, which hold every row, and the close of the
     // scratch file succeeds: only the copy's own result tells that it is not whole.
     row("ScratchCutAfterItsRows")

@@ -50,6 +50,24 @@ TEST_F(BitmapFields, HeaderHoldsWhatTheFileHasOfItsFirstBytes) {
     EXPECT_EQ(header_of("").length, 0U);
 }
 
+// A header read is whole when it got as many bytes as the file holds, up to the header's own
+// size; fewer is a read that failed.
+TEST(HeaderRead, IsWholeWhenItGotWhatTheFileHolds) {
+    struct Case {
+        std::size_t read;
+        platform::FileOffset length;
+        bool whole;
+    } cases[] = {
+        {kHeaderBytes, 62, true}, {kHeaderBytes, 50, true}, {23, 23, true},  {0, 0, true},
+        {23, 62, false},          {0, 62, false},           {22, 23, false},
+    };
+    for (const Case &test_case : cases) {
+        const BitmapHeader header{{}, test_case.read};
+        EXPECT_EQ(has_whole_header(header, test_case.length), test_case.whole)
+            << test_case.read << " of " << test_case.length;
+    }
+}
+
 struct LayoutCase {
     const char *name;
     std::string bitmap;

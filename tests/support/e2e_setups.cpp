@@ -513,6 +513,8 @@ const Setup kStandardDescriptorsClosed =
     Setup().runs_under({"/bin/sh", "-c", "exec \"$@\" <&- >&- 2>&-", "sh"});
 const Setup kInputReadInterrupted =
     Setup().runs_under(under_strace("read", kInputName, "inject=read:error=EINTR:when=2"));
+const Setup kInputHeaderReadFails =
+    Setup().runs_under(under_strace("read", kInputName, "inject=read:error=EIO:when=1"));
 const Setup kLocksNotKept = Setup().runs_under(with_listing_lock_failing("ENOLCK"));
 const Setup kLocksNotSupported = Setup().runs_under(with_listing_lock_failing("EOPNOTSUPP"));
 const Setup kLockCommandUnknown = Setup().runs_under(with_listing_lock_failing("EINVAL"));

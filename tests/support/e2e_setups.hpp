@@ -106,6 +106,8 @@ extern const Setup kDiskWriteProtectedDuringListing;
 // that only the bitmap's own check can tell; a fresh folder with a limit of
 // half a cluster (1024 bytes) on every file the program writes.
 extern const Setup kInputReadInterrupted;
+// Linux only, under strace: the program's first read of the input, its header's, fails (EIO).
+extern const Setup kInputHeaderReadFails;
 // Linux only, under strace: every lock of sprite.txt fails, as where the file system keeps no
 // locks (ENOLCK), knows none (EOPNOTSUPP) or not that kind (EINVAL), or as where another run
 // holds it (EAGAIN).
