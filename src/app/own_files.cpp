@@ -30,12 +30,16 @@ bool one_key(const FileFacts &first, const FileFacts &second) {
     return first.key.low == second.key.low && first.key.high == second.key.high;
 }
 
+// Whether a file's name is the own file's name in some spelling, is another, or is not known.
+enum class Spelling : unsigned char { other, own, unknown };
+
 // Whether two files are one by their facts. One key on one volume is one file; another key
 // there is another file, unless the name compared may be another spelling of the other's, which
-// a file system that ignores letter case may key apart. Anywhere else, files of two lengths are
-// two, and files of one length are one where their bytes agree. A file that is not there is no
-// other file; one that cannot be looked at, or has no key, cannot be told apart from any.
-Verdict verdict_of(const FileFacts &first, const FileFacts &second, bool may_be_spelling) {
+// a file system that ignores letter case may key apart. On another volume a file by the own
+// file's name cannot be told apart; any other file of another length is another, and files of
+// one length are one where their bytes agree. A file that is not there is no other file; one
+// that cannot be looked at, or has no key, cannot be told apart from any.
+Verdict verdict_of(const FileFacts &first, const FileFacts &second, Spelling spelling) {
     if (first.presence == Presence::unknown || second.presence == Presence::unknown) {
         return Verdict::unknown;
     }
@@ -49,9 +53,13 @@ Verdict verdict_of(const FileFacts &first, const FileFacts &second, bool may_be_
         if (one_key(first, second)) {
             return Verdict::same;
         }
-        if (!may_be_spelling) {
+        if (spelling == Spelling::other) {
             return Verdict::different;
         }
+    } else if (spelling == Spelling::own) {
+        // A second view of the folder (sshfs, bindfs) may show the own file as it was a while
+        // ago, its length and bytes too: by its own name there, it cannot be told apart.
+        return Verdict::unknown;
     }
     if (first.length != second.length) {
         return Verdict::different;
@@ -119,57 +127,67 @@ struct OwnName {
     const char *letters;
 };
 
-// Whether the last part of `path` may name the own file `name` on a file system that ignores
+// Whether the last part of `path` names the own file `name` on a file system that ignores
 // letter case: its letters in either case, followed by nothing but the dots and spaces Windows
-// drops from a name's end. A path the system does not tell (nullptr) may name anything.
-bool may_spell(const PathChar *path, OwnName name) {
+// drops from a name's end. A path the system does not tell (nullptr) is not known.
+Spelling spelling_of(const PathChar *path, OwnName name) {
     if (path == nullptr) {
-        return true;
+        return Spelling::unknown;
     }
     const PathChar *part = last_part(path);
     std::size_t index = 0;
     for (; name.letters[index] != '\0'; ++index) {
         if (lower(part[index]) != static_cast<PathChar>(name.letters[index])) {
-            return false;
+            return Spelling::other;
         }
     }
     for (; part[index] != 0; ++index) {
         if (part[index] != '.' && part[index] != ' ') {
-            return false;
+            return Spelling::other;
         }
     }
-    return true;
+    return Spelling::own;
+}
+
+// The surer of two spellings of one file's name: the own name in either, else not known in
+// either, else another.
+Spelling surer(Spelling first, Spelling second) {
+    if (first == Spelling::own || second == Spelling::own) {
+        return Spelling::own;
+    }
+    return first == Spelling::unknown || second == Spelling::unknown ? Spelling::unknown
+                                                                     : Spelling::other;
 }
 
 // A file as it is compared with an own file: what it shows, a handle it can be read through
-// (the console's file is opened again only once its bytes are to decide), and whether its name
-// may spell the own file's. A console that is no file is none.
+// (the console's file is opened again only once its bytes are to decide), and how its name
+// spells the own file's. A console that is no file is none.
 struct Seen {
     bool is_file;
     FileFacts facts;
     InputFile reader;
     bool opened_to_read;
-    bool spelled;
+    Spelling spelling;
 };
 
 Seen bitmap_seen(InputFile bitmap, const PathChar *path, const char *name) {
     platform::NameBuffer buffer;
-    const PathChar *opened = platform::opened_name(bitmap, buffer);
-    const bool spelled =
-        may_spell(path, {name}) || (opened != nullptr && may_spell(opened, {name}));
-    return {true, platform::facts_of(bitmap), bitmap, false, spelled};
+    const Spelling spelling =
+        surer(spelling_of(path, {name}),
+              spelling_of(platform::opened_name(bitmap, path, buffer), {name}));
+    return {true, platform::facts_of(bitmap), bitmap, false, spelling};
 }
 
 Seen console_seen(const platform::Console &console, const char *name) {
     if (!console.is_file) {
-        return {false, {}, {platform::kNoHandle}, false, false};
+        return {false, {}, {platform::kNoHandle}, false, Spelling::other};
     }
     platform::NameBuffer buffer;
     return {true,
             platform::console_facts(console),
             {platform::kNoHandle},
             true,
-            may_spell(platform::console_name(buffer), {name})};
+            spelling_of(platform::console_name(buffer), {name})};
 }
 
 void close_if_open(InputFile file) {
@@ -197,7 +215,7 @@ Sameness against_name(const Seen &seen, const char *name) {
     if (!seen.is_file) {
         return Sameness::different;
     }
-    const Verdict verdict = verdict_of(seen.facts, platform::facts_of_name(name), seen.spelled);
+    const Verdict verdict = verdict_of(seen.facts, platform::facts_of_name(name), seen.spelling);
     if (verdict != Verdict::by_bytes) {
         return sameness_of(verdict);
     }
@@ -212,7 +230,7 @@ Sameness against_held(const Seen &seen, InputFile held) {
     if (!seen.is_file || !platform::is_open(held)) {
         return Sameness::different;
     }
-    const Verdict verdict = verdict_of(seen.facts, platform::facts_of(held), seen.spelled);
+    const Verdict verdict = verdict_of(seen.facts, platform::facts_of(held), seen.spelling);
     return verdict == Verdict::by_bytes ? bytes_against(seen, held, seen.facts.length)
                                         : sameness_of(verdict);
 }
@@ -221,7 +239,8 @@ Sameness against_held(const Seen &seen, InputFile held) {
 // They are opened only where their bytes decide.
 Sameness own_names_against_each_other() {
     const FileFacts listing = platform::facts_of_name(kListingName);
-    const Verdict verdict = verdict_of(listing, platform::facts_of_name(kScratchName), false);
+    const Verdict verdict =
+        verdict_of(listing, platform::facts_of_name(kScratchName), Spelling::other);
     if (verdict != Verdict::by_bytes) {
         return sameness_of(verdict);
     }
@@ -254,7 +273,8 @@ bool may_be_own_file(InputFile bitmap, const PathChar *path) {
 
 bool held_files_apart(const platform::Console &console, InputFile bitmap, const PathChar *path,
                       const platform::HeldFiles &held) {
-    const Seen listing{true, platform::facts_of(held.listing), held.listing, false, false};
+    const Seen listing{true, platform::facts_of(held.listing), held.listing, false,
+                       Spelling::other};
     return (!platform::is_open(held.listing) || apart(against_held(listing, held.scratch))) &&
            apart(against_held(bitmap_seen(bitmap, path, kListingName), held.listing)) &&
            apart(against_held(bitmap_seen(bitmap, path, kScratchName), held.scratch)) &&

@@ -228,13 +228,15 @@ struct FileFacts {
 FileFacts facts_of(InputFile file);
 FileFacts facts_of_name(const char *name);
 
-// Room for a file's name as the system gives it; a longer one is not given.
-inline constexpr std::size_t kNameSize = 1024;
+// Room for a file's name as the system gives it, a path of the longest the system takes on
+// POSIX systems; a longer one is not given.
+inline constexpr std::size_t kNameSize = sizeof(PathChar) == 1 ? 4096 : 1024;
 using NameBuffer = PathChar[kNameSize];
 
-// The name an open file was opened by, links followed, as the system keeps it, in `buffer`;
-// nullptr where the system does not tell.
-const PathChar *opened_name(InputFile file, NameBuffer &buffer);
+// The name of the file the user named `path` and the run opened as `file`, links followed, as
+// the system keeps it, in `buffer` or `path` itself; nullptr where the system cannot tell,
+// which may be any name.
+const PathChar *opened_name(InputFile file, const PathChar *path, NameBuffer &buffer);
 
 // The program's own files, as the hold keeps them open until the process ends or the run
 // writes them: a handle that can be read where the user may read the file, or kNoHandle for

@@ -126,11 +126,12 @@ FileFacts facts_of_name(const char *name) {
     return facts;
 }
 
-// Not asked: Windows' own file systems give every spelling of a name one key, and wine names a
-// host file by the path it was given, reading the file's first bytes once more each time it is
-// asked, which the tests that hold a run in its reads count.
-const PathChar *opened_name(InputFile /*file*/, NameBuffer & /*buffer*/) {
-    return nullptr;
+// The path as the user gave it: Windows' own file systems give every spelling of a name one
+// key, and wine names a host file by the path it was given, reading the file's first bytes
+// once more each time it is asked for a name, which the tests that hold a run in its reads
+// count.
+const PathChar *opened_name(InputFile /*file*/, const PathChar *path, NameBuffer & /*buffer*/) {
+    return path;
 }
 
 // Asked of FileBasicInfo and FileStandardInfo rather than GetFileInformationByHandle, which

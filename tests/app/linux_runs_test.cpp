@@ -357,15 +357,32 @@ const MountCase kMountCases[] = {
      kErrorOpening, 1, ConsoleGoes::to_capture, kPriorListing, kShip},
     {"BitmapIsTheListingThroughOverlayfs", View::overlay, "\"$@\" ../F/sprite.txt", kShip,
      kErrorOpening, 1, ConsoleGoes::to_capture, kShip},
+    // F shows a file as it was when it last looked, its length among it: a sprite.txt written
+    // since, by its name through F, is refused whatever F shows of it.
+    {"BitmapIsTheListingChangedSinceTheViewLookedAtIt", View::bindfs,
+     "stat ../F/sprite.txt > /dev/null && cp ../ship.bmp sprite.txt && \"$@\" ../F/sprite.txt",
+     kPriorListing, kErrorOpening, 1, ConsoleGoes::to_capture, kShip},
+    // The same through a second name of sprite.txt: what F shows of it is asked afresh.
+    {"BitmapIsASecondNameOfTheListingChangedSinceTheViewLookedAtIt", View::bindfs,
+     "ln sprite.txt ship2.bmp && stat ../F/ship2.bmp > /dev/null && cp ../ship.bmp sprite.txt "
+     "&& \"$@\" ../F/ship2.bmp",
+     kPriorListing, kErrorOpening, 1, ConsoleGoes::to_capture, kShip},
     // The console, redirected into sprite.txt through F, would take the listing's place.
     {"ConsoleIntoTheListingThroughBindfs", View::bindfs, "\"$@\" ../ship.bmp > ../F/sprite.txt",
      kPriorListing, kErrorOpening, 1, ConsoleGoes::into_listing,
      kBanner + std::string(kErrorOpening)},
     // Written through the overlay, F's sprite.txt is a copy in the upper layer: another file
-    // that keeps the inode number of L's, on another device. It converts.
+    // that keeps the inode number of L's, on another device. By the listing's name there it is
+    // refused all the same, since a view may show the listing as it was; that loses nothing.
     {"AnotherFileWithTheListingsInodeNumber", View::overlay,
-     "cp ../ship.bmp ../F/sprite.txt && \"$@\" ../F/sprite.txt", kPriorListing, kSuccess, 0,
-     ConsoleGoes::to_capture, kShipListing},
+     "cp ../ship.bmp ../F/sprite.txt && \"$@\" ../F/sprite.txt", kPriorListing, kErrorOpening, 1,
+     ConsoleGoes::to_capture, kPriorListing},
+    // Another file of the listing's inode number on another device, by a name of its own,
+    // converts.
+    {"AnotherFileWithTheListingsInodeNumberByAnotherName", View::overlay,
+     "cp ../ship.bmp ../F/sprite.txt && mv ../F/sprite.txt ../F/ship.bmp && \"$@\" "
+     "../F/ship.bmp",
+     kPriorListing, kSuccess, 0, ConsoleGoes::to_capture, kShipListing},
 };
 
 void PrintTo(const MountCase &mount_case, std::ostream *out) {

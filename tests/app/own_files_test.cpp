@@ -46,6 +46,9 @@ void other_volume_unreadable_listing(MemorySystem &system) {
     system.volumes["../m/in.bmp"] = 1;
     system.unopenable.insert("sprite.txt");
 }
+void other_volume_by_the_listings_name(MemorySystem &system) {
+    system.volumes["../m/sprite.txt"] = 1;
+}
 void unidentifiable_bitmap(MemorySystem &system) {
     system.unidentifiable.insert("in.bmp");
 }
@@ -65,6 +68,10 @@ const Case kCases[] = {
      false},
     {"OtherVolumeWithAListingThatCannotBeRead", "../m/in.bmp", kBytes, kBytes,
      other_volume_unreadable_listing, true},
+    // A second view may show sprite.txt as it was, length and bytes: by its name there it is
+    // refused, whatever it holds.
+    {"OtherVolumeByTheListingsName", "../m/sprite.txt", kBytes, kLastByteOther + "x",
+     other_volume_by_the_listings_name, true},
     {"NoKey", "in.bmp", kBytes, kBytes + "x", unidentifiable_bitmap, true},
 };
 
@@ -86,22 +93,26 @@ INSTANTIATE_TEST_SUITE_P(Bitmaps, OwnFile, testing::ValuesIn(kCases),
                              return param.param.name;
                          });
 
-// The console's file is told as a bitmap is, with its bytes read again; its name is one the
-// system may not give, so on one volume its bytes decide too.
+// The console's file is told as a bitmap is, with its bytes read again; by an own file's name
+// on another volume it cannot be told at all, a second view showing the file as it was.
 TEST(OwnFile, ConsoleIsToldByKeyOrByLengthAndBytes) {
     test::reset_memory_system();
     MemorySystem &system = test::memory_system();
     system.files["sprite.txt"] = kBytes;
-    system.files["../m/sprite.txt"] = kBytes;
-    system.volumes["../m/sprite.txt"] = 1;
-    system.console_file = "../m/sprite.txt";
+    system.files["../m/out.txt"] = kBytes;
+    system.volumes["../m/out.txt"] = 1;
+    system.console_file = "../m/out.txt";
     const platform::Console console = platform::console_at_start();
     EXPECT_FALSE(own_files_apart(console));
-    system.files["../m/sprite.txt"] = kLastByteOther;
+    system.files["../m/out.txt"] = kLastByteOther;
     EXPECT_TRUE(own_files_apart(console));
-    system.unopenable.insert("../m/sprite.txt");
-    system.files["../m/sprite.txt"] = kBytes;
+    system.unopenable.insert("../m/out.txt");
+    system.files["../m/out.txt"] = kBytes;
     EXPECT_FALSE(own_files_apart(console)) << "a console that cannot be read again";
+    system.files["../m/sprite.txt"] = kLastByteOther + "x";
+    system.volumes["../m/sprite.txt"] = 1;
+    system.console_file = "../m/sprite.txt";
+    EXPECT_FALSE(own_files_apart(platform::console_at_start())) << "by the listing's name";
 }
 
 // Two own names differ in more than letter case: on one volume only their keys tell, so two

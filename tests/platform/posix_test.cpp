@@ -136,7 +136,7 @@ TEST_F(HostedPlatform, NamesTheOpenFileByWhereItsLinksLead) {
     const platform::InputFile opened = platform::open_path_for_reading(path_of("link.bmp").c_str());
     ASSERT_TRUE(platform::is_open(opened));
     platform::NameBuffer buffer;
-    const char *name = platform::opened_name(opened, buffer);
+    const char *name = platform::opened_name(opened, path_of("link.bmp").c_str(), buffer);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(fs::path(name), fs::canonical(folder.path / "Ship.BMP"));
     platform::close_file(opened);

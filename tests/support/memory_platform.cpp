@@ -220,9 +220,9 @@ FileFacts facts_of_name(const char *name) {
     return facts_of_file(name);
 }
 
-// The in-memory system keeps no names of open files: the run goes by the names it was given.
-const PathChar *opened_name(InputFile /*file*/, NameBuffer & /*buffer*/) {
-    return nullptr;
+// The in-memory system has no links: a file's name is the one it was opened by.
+const PathChar *opened_name(InputFile /*file*/, const PathChar *path, NameBuffer & /*buffer*/) {
+    return path;
 }
 
 // Another run in the folder is simulated by the files a test marks as held.

@@ -5,9 +5,10 @@
 # as ../m, through sshfs from an sshd of its own on a free port of 127.0.0.1, inside the
 # mount namespace the caller made for it (unshare -m). The sshd has its own host key and
 # takes the one key made for this run. For the ../m beside the folder, the folder's parent
-# is covered, in this namespace alone, by a fresh tmpfs holding the folder itself, bound back
-# in, and m. With CONSOLE not empty, the program's console goes into that file, redirected
-# by this shell.
+# is covered, in this namespace alone, by an overlay of itself, so that all it holds (the
+# program, a wine prefix) is still there, with the folder itself bound back in and m and the
+# run's own private folder made in the overlay's upper layer. With CONSOLE not empty, the
+# program's console goes into that file, redirected by this shell.
 #
 # The run's console and exit code are the program's; what a step of the set-up says goes to
 # a log, shown on standard error only when that step fails (exit code 97). The sshfs mount
@@ -19,7 +20,7 @@ console=$1
 shift
 folder=$PWD
 top=${folder%/*}
-private=$top/private
+private=
 log=/dev/null
 sshd_pid=
 
@@ -83,17 +84,22 @@ start_sshd() {
     return 1
 }
 
-# A tmpfs over /run, for this namespace alone, holds sshd's privilege separation folder and
-# the folder's own mount while the folder's parent is covered.
+# A tmpfs over /run, for this namespace alone, holds sshd's privilege separation folder, the
+# overlay's upper layer and the folder's own mount while the folder's parent is covered.
 if ! mount -t tmpfs run /run; then
     echo "run-through-sshfs.sh: cannot cover /run with a tmpfs" >&2
     exit 97
 fi
-mkdir /run/sshd /run/folder
+mkdir /run/sshd /run/folder /run/upper /run/work
 mount --bind "$folder" /run/folder
-mount -t tmpfs private "$top"
-mkdir "$private" "$private/tmp" "$folder" "$top/m"
+if ! mount -t overlay overlay -o "lowerdir=$top,upperdir=/run/upper,workdir=/run/work" "$top"; then
+    echo "run-through-sshfs.sh: cannot cover $top with an overlay of itself" >&2
+    exit 97
+fi
 mount --move /run/folder "$folder"
+mkdir -p "$top/m"
+private=$(mktemp -d "$top/sshfs-run.XXXXXX")
+mkdir "$private/tmp"
 log=$private/log
 step ssh-keygen -q -t ed25519 -N "" -f "$private/host_key"
 step ssh-keygen -q -t ed25519 -N "" -f "$private/user_key"
