@@ -79,6 +79,8 @@ const Where kDanglingLinksUnderWineOnly{
 const Where kHostAttributesUnderWineOnly{kWindows, "attributes that wine keeps for a host file"};
 const Where kConsoleDevicesOnTheHost{kLinux | kWindows, "/dev/null is a host device"};
 const Where kHostMounts{kLinux | kWindows, "exFAT and sshfs mounts of the host"};
+const Where kSparseFilesOnTheHost{kLinux | kWindows, "a sparse 3 GiB file, which no DOS disk "
+                                                     "of the runners holds"};
 
 std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
     std::vector<StoredRow> rows;
@@ -1009,6 +1011,15 @@ const Case kCases[] = {
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed),
+    // Nor is a scratch file past 2 GiB left by an earlier run: a 32-bit Linux program built
+    // without 64-bit file offsets cannot open it.
+    row("ScratchLeftOver2GiB")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kScratchLeftOver2GiB)
+        .succeeds()
+        .listing(bytes(kThirtyTwoRowsListing))
+        .scratch(kReversed)
+        .runs_on(kSparseFilesOnTheHost),
     row("ListingDiffersAtByte0")
         .input(raw(kThirtyTwoRowsBitmap))
         .set_up(kListingDiffersAtByte0)

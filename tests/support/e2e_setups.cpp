@@ -139,6 +139,12 @@ void date_files_after_2038(const fs::path &folder, const Case &row) {
     stamp(folder / "sprite.tmp", k2040);
 }
 
+// An earlier run's sprite.tmp left 3 GiB long, sparse: past what a 32-bit file offset holds.
+void grow_scratch_past_2_gib(const fs::path &folder, const Case & /*row*/) {
+    constexpr std::uintmax_t kThreeGiB = std::uintmax_t{3} << 30U;
+    fs::resize_file(folder / "sprite.tmp", kThreeGiB);
+}
+
 // How a copy of the input differs from it: stamped `later` seconds after it, and with the byte
 // at `changed` (kNoByte: none) changed.
 struct ListingCopy {
@@ -482,6 +488,7 @@ const Setup kListingModeReadOnly = Setup().prepared_by(make_listing_read_only);
 const Setup kConsoleIsNullAndListingLinksToIt =
     Setup().prepared_by(link_listing_to_null).console_into("/dev/null");
 const Setup kFilesDatedAfter2038 = Setup().prepared_by(date_files_after_2038);
+const Setup kScratchLeftOver2GiB = Setup().prepared_by(grow_scratch_past_2_gib);
 const Setup kFolderOnExfat = Setup().runs_under(on_exfat("once")).needs(exfat_unavailable);
 const Setup kSecondRunOnExfat = Setup().runs_under(on_exfat("twice")).needs(exfat_unavailable);
 const Setup kFolderOnExfatIsDriveK =

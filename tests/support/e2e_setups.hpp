@@ -150,6 +150,8 @@ extern const Setup kConsoleIsNullAndListingLinksToIt;
 // The bitmap and the listing and scratch file of an earlier run all dated 2040-01-01, past
 // the last second a 32-bit time_t holds.
 extern const Setup kFilesDatedAfter2038;
+// The scratch file of an earlier run left 3 GiB long (sparse), past a 32-bit file offset.
+extern const Setup kScratchLeftOver2GiB;
 // The folder moved onto a fresh exFAT file system, mounted with exfat-fuse from a loop device
 // in a mount namespace of the run's own (tests/support/run-on-exfat.sh), where each spelling of
 // a name gets an inode number of its own; there after a first run that converted; and also
