@@ -212,7 +212,8 @@ if [ "$runner" = wine ]; then
         fail "bitloom.exe's version resource has no description or license: $(cat "$work/version.txt")"
     # The README and the manual say which Windows the program runs on from what it imports:
     # only from these three DLLs, which every Windows has, calls that Windows XP has but for
-    # GetFileInformationByHandleEx and ReOpenFile, which came with Vista, and a subsystem
+    # GetFileInformationByHandleEx, GetFinalPathNameByHandleW, ReOpenFile and
+    # SetFileInformationByHandle, which came with Vista, and a subsystem
     # version Vista (6.0) loads. An import not listed here needs its first Windows looked up
     # before it is added.
     x86_64-w64-mingw32-objdump -p "$work/prefix/$exe" >"$work/pe.txt"
@@ -222,11 +223,13 @@ if [ "$runner" = wine ]; then
     while read -r dll calls; do
         for call in $calls; do echo "$dll $call"; done
     done <<'EOF' | LC_ALL=C sort >"$work/known.txt"
-KERNEL32.dll CloseHandle CreateFileA CreateFileW DeleteCriticalSection
-KERNEL32.dll EnterCriticalSection GetCommandLineW GetFileAttributesA GetFileInformationByHandle
-KERNEL32.dll GetFileInformationByHandleEx GetFileType GetLastError GetStartupInfoA GetStdHandle
+KERNEL32.dll CloseHandle CreateFileA CreateFileW DeleteCriticalSection DuplicateHandle
+KERNEL32.dll EnterCriticalSection GetCommandLineW GetCurrentProcess GetFileAttributesA
+KERNEL32.dll GetFileInformationByHandle GetFileInformationByHandleEx GetFileType
+KERNEL32.dll GetFinalPathNameByHandleW GetLastError GetStartupInfoA GetStdHandle
 KERNEL32.dll InitializeCriticalSection LeaveCriticalSection LockFileEx ReOpenFile ReadFile
-KERNEL32.dll SetEndOfFile SetFilePointerEx SetUnhandledExceptionFilter Sleep TlsGetValue
+KERNEL32.dll SetEndOfFile SetFileInformationByHandle SetFilePointerEx
+KERNEL32.dll SetUnhandledExceptionFilter Sleep TlsGetValue
 KERNEL32.dll VirtualProtect VirtualQuery WriteFile __C_specific_handler
 SHELL32.dll CommandLineToArgvW
 msvcrt.dll __getmainargs __initenv __iob_func __set_app_type __setusermatherr _acmdln
