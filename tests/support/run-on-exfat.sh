@@ -45,14 +45,8 @@ run_program() {
     (cd "$folder" && TMPDIR=$private/tmp exec "$@")
 }
 
-end_wine_server() {
-    for server in "$private"/tmp/wine-*; do
-        if [ -d "$server" ]; then
-            TMPDIR=$private/tmp wineserver -k || true
-            TMPDIR=$private/tmp wineserver -w || true
-        fi
-    done
-}
+# shellcheck source=tests/support/wine-server-of-the-run.sh
+. "$(dirname "$0")/wine-server-of-the-run.sh"
 
 mkdir "$private/tmp"
 step truncate -s 16M "$private/exfat.img"
@@ -72,7 +66,7 @@ if [ "$runs" = twice ] && ! run_program "$@" >>"$log" 2>&1; then
 fi
 code=0
 run_program "$@" || code=$?
-end_wine_server
+end_wine_server "$private"
 find . -mindepth 1 -delete
 cp -R "$folder/." .
 exit "$code"

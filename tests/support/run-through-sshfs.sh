@@ -51,14 +51,8 @@ run_program() {
     fi
 }
 
-end_wine_server() {
-    for server in "$private"/tmp/wine-*; do
-        if [ -d "$server" ]; then
-            TMPDIR=$private/tmp wineserver -k || true
-            TMPDIR=$private/tmp wineserver -w || true
-        fi
-    done
-}
+# shellcheck source=tests/support/wine-server-of-the-run.sh
+. "$(dirname "$0")/wine-server-of-the-run.sh"
 
 # Starts the sshd on a free port, which it then holds: sshd binds it before it goes into the
 # background, and fails when another holds it.
@@ -110,5 +104,5 @@ step sshfs -F /dev/null -p "$port" \
     -o LogLevel=ERROR "root@127.0.0.1:$folder" "$top/m"
 code=0
 run_program "$@" || code=$?
-end_wine_server
+end_wine_server "$private"
 exit "$code"
