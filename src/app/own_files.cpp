@@ -67,19 +67,16 @@ Verdict verdict_of(const FileFacts &first, const FileFacts &second, Spelling spe
     return first.regular && second.regular ? Verdict::by_bytes : Verdict::unknown;
 }
 
-// How many bytes two files are compared by at a time.
-constexpr std::size_t kCompareChunk = 4096;
-
 // Whether two open files of `length` bytes hold the same bytes: unknown when either cannot be
 // read whole, as one not open for reading cannot.
 Sameness same_bytes(InputFile first, InputFile second, FileOffset length) {
-    unsigned char first_bytes[kCompareChunk];
-    unsigned char second_bytes[kCompareChunk];
+    unsigned char first_bytes[platform::kCompareSize];
+    unsigned char second_bytes[platform::kCompareSize];
     for (FileOffset at = 0; at < length;) {
         const FileOffset left = length - at;
-        const std::size_t count = left < static_cast<FileOffset>(kCompareChunk)
+        const std::size_t count = left < static_cast<FileOffset>(platform::kCompareSize)
                                       ? static_cast<std::size_t>(left)
-                                      : kCompareChunk;
+                                      : platform::kCompareSize;
         if (platform::read_at(first, at, first_bytes, count) != count ||
             platform::read_at(second, at, second_bytes, count) != count) {
             return Sameness::unknown;
@@ -271,8 +268,14 @@ bool may_be_own_file(InputFile bitmap, const PathChar *path) {
            !apart(against_name(bitmap_seen(bitmap, path, kScratchName), kScratchName));
 }
 
+// Where nothing is held (on DOS, or own files the run could not write anyway), there is
+// nothing to tell apart.
 bool held_files_apart(const platform::Console &console, InputFile bitmap, const PathChar *path,
                       const platform::HeldFiles &held) {
+    if (!platform::kHoldsOwnFiles ||
+        (!platform::is_open(held.listing) && !platform::is_open(held.scratch))) {
+        return true;
+    }
     const Seen listing{true, platform::facts_of(held.listing), held.listing, false,
                        Spelling::other};
     return (!platform::is_open(held.listing) || apart(against_held(listing, held.scratch))) &&

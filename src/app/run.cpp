@@ -168,8 +168,7 @@ Room room_for_outputs(const BitmapHeader &header, platform::FileOffset length) {
 } // namespace
 
 int run_bitloom(const platform::PathChar *bitmap_path) {
-    // Before the banner: on DOS a file's directory entry shows what was written to it only
-    // once it is closed, so the console's file must be told before it has been written to.
+    // What standard output is, asked before anything has been written to it.
     const platform::Console console = platform::console_at_start();
     print_banner();
     if (bitmap_path == nullptr) {

@@ -1,9 +1,9 @@
 // The platform layer for DOS: a flat .COM program in the tiny model, built freestanding, with
 // no runtime library (its start-up code is dos_startup.S, its memset and memcpy
-// dos_runtime.cpp). The DOS calls themselves are in dos_calls.cpp, one function each, and how
-// two files or the console's file are told apart in dos_identity.cpp; here is what the
-// program asks of DOS: which names it refuses, how much room it counts, and the platform
-// functions themselves, several of which make more than one call.
+// dos_runtime.cpp). The DOS calls themselves are in dos_calls.hpp, one function each, and what
+// DOS shows of a file in dos_identity.cpp; here is what the program asks of DOS: which names
+// it refuses, how much room it counts, and the platform functions themselves, several of
+// which make more than one call.
 #include "platform.hpp"
 
 #include "bytes.hpp"
@@ -36,8 +36,6 @@ constexpr std::uint16_t kDirectory = 0x0010;
 // any of these, but some of its file systems (DOSBox's) let the create through.
 constexpr std::uint16_t kNotToCreateOver = 0x0017;
 constexpr char kConsoleLineEnd[] = "\r\n";
-// A console whose file has not been told: every file of a given name may be it.
-constexpr ConsoleIdentity kUntoldConsole{ConsoleTold::untold, {0, 0, 0}, {0, 0}, false};
 
 bool is_separator(unsigned char character) {
     return character == ' ' || character == '\t';
@@ -86,8 +84,8 @@ std::uint32_t clusters_written(std::uint32_t length, std::uint32_t cluster_bytes
 // more, for the directory that may have to grow to hold its entry; not in the root directory,
 // which on FAT12 and FAT16 disks, floppies among them, has a size of its own, fixed.
 std::uint32_t clusters_needed(PlannedFile file, std::uint32_t cluster_bytes) {
-    Stamp stamp{};
-    const bool needs_entry = !stamp_of(file.name, stamp) && !in_root_directory();
+    std::uint32_t length = 0;
+    const bool needs_entry = !listed_length(file.name, length) && !in_root_directory();
     return clusters_written(static_cast<std::uint32_t>(file.length), cluster_bytes) +
            (needs_entry ? 1 : 0);
 }
@@ -107,8 +105,8 @@ bool is_fat_answer(const FreeSpace &space) {
 // Table entry shows it on a local drive, opened for a moment to find out, and never for one
 // that the create would not go over.
 std::uint32_t clusters_freed(const char *name, std::uint32_t cluster_bytes) {
-    Stamp stamp{};
-    if (!stamp_of(name, stamp) || has_attribute(name, kNotToCreateOver)) {
+    std::uint32_t length = 0;
+    if (!listed_length(name, length) || has_attribute(name, kNotToCreateOver)) {
         return 0;
     }
     const int handle = dos_open(name);
@@ -118,7 +116,7 @@ std::uint32_t clusters_freed(const char *name, std::uint32_t cluster_bytes) {
     EntryPlace place{};
     const bool local = entry_place_of(handle, place);
     dos_close(handle);
-    return local ? clusters_of(stamp.length, cluster_bytes) : 0;
+    return local ? clusters_of(length, cluster_bytes) : 0;
 }
 
 // The file the run last created, while it is open, and the bytes DOS took for it. DOSBox, on
@@ -136,16 +134,23 @@ WrittenFile written;
 
 // Whether the directory shows the file `name` `length` bytes long, as DOS stores it at a close.
 bool has_length(const char *name, std::uint32_t length) {
-    Stamp stamp{};
-    return stamp_of(name, stamp) && stamp.length == length;
+    std::uint32_t listed = 0;
+    return listed_length(name, listed) && listed == length;
 }
 
-// Handle 1, so that the console can be redirected; what is written is noted, for telling the
-// console's file by its bytes.
-void write_console_bytes(const unsigned char *bytes, std::size_t size) {
-    constexpr OutputFile standard_output{kStandardOutputHandle};
-    note_console_bytes(bytes, write_bytes(standard_output, bytes, size));
+// Handle 1, so that the console can be redirected; through write_bytes, which writes no empty
+// text, since that would truncate a redirected console's file.
+void write_console_bytes(const char *text, std::size_t size) {
+    write_bytes({kStandardOutputHandle}, reinterpret_cast<const unsigned char *>(text), size);
 }
+
+// The second handle of the console's file that the run reads it through, and the position
+// standard output is put back at when that handle is closed, the two sharing one.
+struct ConsoleReader {
+    int handle;
+    FileOffset position;
+};
+ConsoleReader console_reader{kNoHandle, 0};
 
 } // namespace
 
@@ -244,16 +249,6 @@ FileOffset file_length(InputFile file) {
     return dos_seek(file.handle, SeekOrigin::end, 0);
 }
 
-// A file that does not exist cannot be the other, whatever its canonical name. One canonical
-// name is one file; two different ones may still be one file through two drive letters (a
-// network drive, SUBST, a second mount), and DOS has no file identity to ask for. Two files
-// with the same length, date, time and bytes are taken as one: a byte-identical copy that DOS
-// COPY stamped with the same date and time is thus taken as the file itself, which refuses a
-// run that could have gone on but never loses a file. The bitmap's length and time come from
-// its open handle, since DOSBox-X with long file names finds no directory entry by a long
-// name, and `name`'s from the directory, which needs no handle; only files that agree are
-// opened, `name` with one more handle, and a file that cannot be opened or read whole is one
-// that cannot be told apart.
 FileVersion version_of(InputFile /*file*/) {
     return {};
 }
@@ -262,40 +257,7 @@ bool unchanged_since(InputFile /*file*/, const FileVersion & /*before*/) {
     return true;
 }
 
-Sameness same_file(InputFile opened, const PathChar *path, const char *name) {
-    Stamp own{};
-    if (!stamp_of(name, own)) {
-        return Sameness::different;
-    }
-    char path_name[kCanonicalNameSize];
-    char own_name[kCanonicalNameSize];
-    if (dos_canonical_name(path, path_name) && dos_canonical_name(name, own_name) &&
-        texts_equal(path_name, own_name)) {
-        return Sameness::same;
-    }
-    Stamp bitmap{};
-    if (!stamp_of(opened.handle, bitmap)) {
-        return Sameness::unknown;
-    }
-    if (bitmap.length != own.length || bitmap.written != own.written) {
-        return Sameness::different;
-    }
-    const InputFile other{dos_open(name)};
-    if (!is_open(other)) {
-        return Sameness::unknown;
-    }
-    const Sameness sameness = same_bytes(opened, other, own.length);
-    dos_close(other.handle);
-    return sameness;
-}
-
-// Two names in one directory are two files: DOS file systems have no links.
-Sameness same_own_files(const char * /*first*/, const char * /*second*/) {
-    return Sameness::different;
-}
-
-// DOS runs one program at a time: no second run can be under way in the folder, and a
-// program's own files in one directory are two files (same_own_files).
+// DOS runs one program at a time: no second run can be under way in the folder.
 bool hold_own_files(const char * /*listing*/, const char * /*scratch*/, HeldFiles &held) {
     held = {{kNoHandle}, {kNoHandle}, false};
     return true;
@@ -323,42 +285,27 @@ bool has_room_for(PlannedFile first, PlannedFile second) {
     return needed <= space.clusters + freed;
 }
 
-// Standard output is told by where its directory entry lies, where DOS's System File Table
-// gives that; else by its length and time, which is all DOS gives of a write-only handle.
+// Whether standard output is a file, and one on a network drive.
 Console console_at_start() {
-    Console console{is_file_handle(kStandardOutputHandle), kUntoldConsole};
-    ConsoleIdentity &identity = console.identity;
-    if (!console.is_file) {
-        return console;
-    }
-    if (entry_place_of(kStandardOutputHandle, identity.place)) {
-        identity.told = ConsoleTold::by_entry_place;
-    } else if (stamp_of(kStandardOutputHandle, identity.stamp)) {
-        identity.told = ConsoleTold::by_stamp;
-        identity.remote = is_remote_file(kStandardOutputHandle);
-    }
-    return console;
+    const bool is_file = is_file_handle(kStandardOutputHandle);
+    return {is_file, {is_file && is_remote_file(kStandardOutputHandle)}};
 }
 
-// A file that is not there is not the console's; by stamp that is asked only once the console's
-// file has been written out.
-Sameness console_is(const Console &console, const char *name) {
-    if (!console.is_file) {
-        return Sameness::different;
-    }
-    if (console.identity.told == ConsoleTold::by_stamp) {
-        return console_stamp_against(console.identity, name);
-    }
-    Stamp found{};
-    if (!stamp_of(name, found)) {
-        return Sameness::different;
-    }
-    return console.identity.told == ConsoleTold::by_entry_place
-               ? console_has_entry_of(console.identity, name)
-               : Sameness::unknown;
+// The console's file is read through a second handle, if DOS opened it for reading too (the
+// shell's `>` does, by creating it); its position is kept, to be put back at its close.
+InputFile open_console_for_reading() {
+    const FileOffset position = dos_seek(kStandardOutputHandle, SeekOrigin::current, 0);
+    console_reader = {position < 0 ? kNoHandle : dos_duplicate(kStandardOutputHandle), position};
+    return {console_reader.handle};
 }
 
+// The console's second handle puts standard output back where it was, so that what the run
+// writes next follows what it wrote before.
 bool close_file(InputFile file) {
+    if (file.handle == console_reader.handle) {
+        dos_seek(file.handle, SeekOrigin::start, console_reader.position);
+        console_reader.handle = kNoHandle;
+    }
     return dos_close(file.handle);
 }
 
@@ -374,9 +321,8 @@ bool close_file(OutputFile file) {
 
 // Handle 1, so that the console can be redirected.
 void write_console_line(const char *text) {
-    write_console_bytes(reinterpret_cast<const unsigned char *>(text), text_length(text));
-    write_console_bytes(reinterpret_cast<const unsigned char *>(kConsoleLineEnd),
-                        sizeof kConsoleLineEnd - 1);
+    write_console_bytes(text, text_length(text));
+    write_console_bytes(kConsoleLineEnd, sizeof kConsoleLineEnd - 1);
 }
 
 } // namespace bitloom::platform

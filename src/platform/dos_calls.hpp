@@ -67,11 +67,11 @@ struct FreeSpace {
 inline constexpr std::uint16_t kDosOpenForReading = 0x3D00;
 inline constexpr std::uint16_t kDosCreate = 0x3C00;
 inline constexpr std::uint16_t kDosClose = 0x3E00;
+inline constexpr std::uint16_t kDosDuplicate = 0x4500;
 inline constexpr std::uint16_t kDosRead = 0x3F00;
 inline constexpr std::uint16_t kDosWrite = 0x4000;
 inline constexpr std::uint16_t kDosGetAttributes = 0x4300;
 inline constexpr std::uint16_t kDosGetDeviceInformation = 0x4400;
-inline constexpr std::uint16_t kDosGetDateAndTime = 0x5700;
 inline constexpr std::uint16_t kDosCanonicalName = 0x6000;
 inline constexpr std::uint16_t kDosSetTransferArea = 0x1A00;
 inline constexpr std::uint16_t kDosFindFirst = 0x4E00;
@@ -166,6 +166,13 @@ inline bool dos_close(int handle) {
     return dos_call(registers);
 }
 
+// AH=45h: a second handle of the same open file, which shares its position; or kNoHandle.
+inline int dos_duplicate(int handle) {
+    Registers registers{kDosDuplicate, dos_handle(handle), 0, 0};
+    const bool duplicated = dos_call(registers);
+    return opened_handle(duplicated, registers);
+}
+
 // AH=3Fh: the number of bytes read.
 inline std::size_t dos_read(int handle, unsigned char *bytes, std::size_t size) {
     Registers registers{kDosRead, dos_handle(handle), static_cast<std::uint16_t>(size),
@@ -211,16 +218,6 @@ inline bool dos_device_information(int handle, std::uint16_t &information) {
         return false;
     }
     information = registers.dx;
-    return true;
-}
-
-// AX=5700h: the date (DX) and the time (CX) the file was last written, as one value.
-inline bool dos_file_time(int handle, std::uint32_t &written) {
-    Registers registers{kDosGetDateAndTime, dos_handle(handle), 0, 0};
-    if (!dos_call(registers)) {
-        return false;
-    }
-    written = dword_of(registers.dx, registers.cx);
     return true;
 }
 

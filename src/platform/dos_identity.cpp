@@ -1,6 +1,7 @@
-// The same-file and console heuristics of the DOS layer, as dos_identity.hpp declares them:
-// the stamps of directory entries and open files, the place of a directory entry in the System
-// File Table, and the comparison of two files byte by byte.
+// What DOS shows of a file, for the run's own-file rules: DOS has no file key to give, so a
+// file is keyed by the place of its directory entry, where DOS's System File Table gives it,
+// and the run's own names by their canonical names; where neither can be had, the key names
+// no volume, and the rules go by the file's length and bytes.
 #include "dos_identity.hpp"
 
 #include "bytes.hpp"
@@ -17,23 +18,26 @@ constexpr std::uint16_t kRemoteFile = 0x8000;
 constexpr std::uint16_t kDriveBits = 0x003F;
 // The handle table's mark for a handle that is not open.
 constexpr unsigned char kUnusedHandle = 0xFF;
-// Where a System File Table entry keeps its file's device information and the place of its
-// directory entry: a sector and an entry within it. DOS 4 widened the sector to 32 bits, at
-// the offset where DOS 3 keeps another word.
+// Where a System File Table entry keeps its file's device information, the place of its
+// directory entry (a sector and an entry within it) and its name, as an FCB holds one: eight
+// letters and three, each padded with spaces. DOS 4 widened the sector to 32 bits, at the
+// offset where DOS 3 keeps another word.
 constexpr std::size_t kTableDeviceInformation = 0x05;
 constexpr std::size_t kTableDirectorySector = 0x1B;
 constexpr std::size_t kTableDirectorySectorDos3 = 0x1D;
 constexpr std::size_t kTableDirectoryEntry = 0x1F;
-constexpr std::size_t kTableBytesUsed = 0x20;
+constexpr std::size_t kTableName = 0x20;
+constexpr std::size_t kNameLetters = 8;
+constexpr std::size_t kExtensionLetters = 3;
+constexpr std::size_t kTableBytesUsed = kTableName + kNameLetters + kExtensionLetters;
 constexpr unsigned kWideSectorMajorVersion = 4;
-// Two files are compared through two buffers of this size on the stack.
-constexpr std::size_t kCompareChunk = 128;
 
-// What the program wrote to its console: the banner is all there is when the console's file
-// is told, and it fits. Once more has been written than fits, nothing is compared.
-constexpr std::size_t kConsoleNoteSize = 64;
-unsigned char console_note[kConsoleNoteSize];
-std::size_t console_noted;
+// The kinds of key a file gets: by the place of its directory entry, or by its canonical name.
+constexpr std::uint8_t kPlaceKey = 1;
+constexpr std::uint8_t kNameKey = 2;
+
+constexpr FileFacts kUnknownFacts{Presence::unknown, false, false, false, {0, 0, 0, 0}, -1};
+constexpr FileFacts kAbsentFacts{Presence::absent, false, false, false, {0, 0, 0, 0}, -1};
 
 // The program's own disk transfer area. DOS's default one lies over the command tail in the
 // program segment prefix, where the argument still is.
@@ -58,23 +62,59 @@ void copy_far(FarAddress source, unsigned char *target, std::uint16_t size) {
     }
 }
 
-bool bytes_equal(const unsigned char *first, const unsigned char *second, std::size_t size) {
-    for (std::size_t at = 0; at < size; ++at) {
-        if (first[at] != second[at]) {
-            return false;
-        }
-    }
-    return true;
+using TableEntry = unsigned char[kTableBytesUsed];
+
+std::uint32_t directory_sector(const TableEntry &entry) {
+    return dos_major_version() >= kWideSectorMajorVersion
+               ? dword_at(entry + kTableDirectorySector)
+               : word_at(entry + kTableDirectorySectorDos3);
 }
 
-// Whether the open file holds, from `offset`, the bytes the program wrote to its console.
-bool holds_console_bytes(int handle, std::uint32_t offset) {
-    unsigned char found[kConsoleNoteSize] = {};
-    return console_noted <= kConsoleNoteSize &&
-           dos_seek(handle, SeekOrigin::start, static_cast<FileOffset>(offset)) ==
-               static_cast<FileOffset>(offset) &&
-           dos_read(handle, found, console_noted) == console_noted &&
-           bytes_equal(found, console_note, console_noted);
+// The System File Table entry of an open file on a local drive. A sector of 0, never a
+// directory's on a FAT disk, says the file is on a network drive too. Where DOS does not know
+// AX=1220h, the address stays at a byte of the program's own that marks the handle as not
+// open.
+bool table_entry_of(int handle, TableEntry &entry) {
+    static const unsigned char unknown_handle = kUnusedHandle;
+    FarAddress handle_entry{};
+    if (!dos_handle_table_entry(handle, &unknown_handle, handle_entry)) {
+        return false;
+    }
+    unsigned char index = kUnusedHandle;
+    copy_far(handle_entry, &index, 1);
+    FarAddress table_entry{};
+    if (index == kUnusedHandle || !dos_file_table_entry(index, table_entry)) {
+        return false;
+    }
+    copy_far(table_entry, &entry[0], sizeof entry);
+    const std::uint16_t information = word_at(entry + kTableDeviceInformation);
+    return (information & (kRemoteFile | kCharacterDevice)) == 0 && directory_sector(entry) != 0;
+}
+
+FileKey place_key(const EntryPlace &place) {
+    return {place.drive, place.sector, place.entry, kPlaceKey};
+}
+
+// A canonical name's drive, and the name folded into 32 bits (FNV-1a): two names that fold
+// alike are taken for one file, which refuses a run and loses nothing.
+FileKey name_key(const char *canonical) {
+    constexpr std::uint32_t kOffsetBasis = 2166136261U;
+    constexpr std::uint32_t kPrime = 16777619U;
+    std::uint32_t folded = kOffsetBasis;
+    for (const char *at = canonical; *at != '\0'; ++at) {
+        folded = (folded ^ static_cast<unsigned char>(*at)) * kPrime;
+    }
+    return {static_cast<unsigned char>(canonical[0]), folded, 0, kNameKey};
+}
+
+// Letters of an FCB name, up to the spaces that pad them, written into `name` from `end`;
+// where the name then ends.
+std::size_t copy_letters(const unsigned char *letters, std::size_t count, char *name,
+                         std::size_t end) {
+    for (std::size_t index = 0; index < count && letters[index] != ' '; ++index) {
+        name[end++] = static_cast<char>(letters[index]);
+    }
+    return end;
 }
 
 } // namespace
@@ -90,149 +130,101 @@ bool is_remote_file(int handle) {
     return (information & kRemoteFile) != 0;
 }
 
-bool stamp_of(const char *name, Stamp &stamp) {
+bool listed_length(const char *name, std::uint32_t &length) {
     dos_set_transfer_area(transfer_area);
     if (!dos_find_first(name)) {
         return false;
     }
-    stamp.length = dword_of(transfer_area.length_high, transfer_area.length_low);
-    stamp.written = dword_of(transfer_area.date, transfer_area.time);
+    length = dword_of(transfer_area.length_high, transfer_area.length_low);
     return true;
 }
 
-bool stamp_of(int handle, Stamp &stamp) {
+bool open_length(int handle, std::uint32_t &length) {
     const FileOffset position = dos_seek(handle, SeekOrigin::current, 0);
-    const FileOffset length = dos_seek(handle, SeekOrigin::end, 0);
-    if (position < 0 || length < 0 || dos_seek(handle, SeekOrigin::start, position) != position) {
-        return false;
-    }
-    stamp.length = static_cast<std::uint32_t>(length);
-    return dos_file_time(handle, stamp.written);
+    const FileOffset end = dos_seek(handle, SeekOrigin::end, 0);
+    length = static_cast<std::uint32_t>(end);
+    return position >= 0 && end >= 0 && dos_seek(handle, SeekOrigin::start, position) == position;
 }
 
-// A sector of 0, never a directory's on a FAT disk, says the file is on a network drive too.
-// Where DOS does not know AX=1220h, the address stays at a byte of the program's own that
-// marks the handle as not open.
 bool entry_place_of(int handle, EntryPlace &place) {
-    static const unsigned char unknown_handle = kUnusedHandle;
-    FarAddress handle_entry{};
-    if (!dos_handle_table_entry(handle, &unknown_handle, handle_entry)) {
+    TableEntry entry{};
+    if (!table_entry_of(handle, entry)) {
         return false;
     }
-    unsigned char index = kUnusedHandle;
-    copy_far(handle_entry, &index, 1);
-    FarAddress table_entry{};
-    if (index == kUnusedHandle || !dos_file_table_entry(index, table_entry)) {
-        return false;
-    }
-    unsigned char entry[kTableBytesUsed];
-    copy_far(table_entry, entry, sizeof entry);
     const std::uint16_t information = word_at(entry + kTableDeviceInformation);
-    const std::uint32_t sector = dos_major_version() >= kWideSectorMajorVersion
-                                     ? dword_at(entry + kTableDirectorySector)
-                                     : word_at(entry + kTableDirectorySectorDos3);
-    if ((information & (kRemoteFile | kCharacterDevice)) != 0 || sector == 0) {
-        return false;
-    }
-    place = {static_cast<std::uint8_t>(information & kDriveBits), sector,
+    place = {static_cast<std::uint8_t>(information & kDriveBits), directory_sector(entry),
              entry[kTableDirectoryEntry]};
     return true;
 }
 
-bool texts_equal(const char *first, const char *second) {
-    std::size_t index = 0;
-    while (first[index] != '\0' && first[index] == second[index]) {
-        ++index;
-    }
-    return first[index] == second[index];
-}
-
-Sameness same_bytes(InputFile first, InputFile second, std::uint32_t length) {
-    if (dos_seek(first.handle, SeekOrigin::start, 0) != 0 ||
-        dos_seek(second.handle, SeekOrigin::start, 0) != 0) {
-        return Sameness::unknown;
-    }
-    unsigned char first_bytes[kCompareChunk] = {};
-    unsigned char second_bytes[kCompareChunk] = {};
-    for (std::uint32_t left = length; left > 0;) {
-        const std::size_t count = left < kCompareChunk ? left : kCompareChunk;
-        if (dos_read(first.handle, first_bytes, count) != count ||
-            dos_read(second.handle, second_bytes, count) != count) {
-            return Sameness::unknown;
-        }
-        if (!bytes_equal(first_bytes, second_bytes, count)) {
-            return Sameness::different;
-        }
-        left -= static_cast<std::uint32_t>(count);
-    }
-    return Sameness::same;
-}
-
-// The file is opened for a moment to find out.
-Sameness console_has_entry_of(const ConsoleIdentity &console, const char *name) {
-    const int handle = dos_open(name);
-    if (handle == kNoHandle) {
-        return Sameness::unknown;
+// Only files are ever opened, so a handle's facts are a file's; its position is kept.
+FileFacts facts_of(InputFile file) {
+    std::uint32_t length = 0;
+    if (!open_length(file.handle, length)) {
+        return kUnknownFacts;
     }
     EntryPlace place{};
-    const bool placed = entry_place_of(handle, place);
-    dos_close(handle);
-    if (!placed) {
-        return Sameness::unknown;
-    }
-    const EntryPlace &known = console.place;
-    return place.drive == known.drive && place.sector == known.sector && place.entry == known.entry
-               ? Sameness::same
-               : Sameness::different;
+    const bool placed = entry_place_of(file.handle, place);
+    return {Presence::present,
+            is_file_handle(file.handle),
+            true,
+            placed,
+            placed ? place_key(place) : FileKey{0, 0, 0, kPlaceKey},
+            static_cast<FileOffset>(length)};
 }
 
-void note_console_bytes(const unsigned char *bytes, std::size_t size) {
-    if (console_noted + size <= kConsoleNoteSize) {
-        for (std::size_t at = 0; at < size; ++at) {
-            console_note[console_noted + at] = bytes[at];
-        }
-    }
-    console_noted += size;
-}
-
-// By now the banner has been written to the console, and a DOS kernel shows a file's new length
-// in its directory entry only at a close or a commit; DOSBox, on a host folder, only once the
-// host file has what DOSBox buffered of small writes, which a seek makes it pass on. So the
-// console's file is committed and sought through first (stamp_of), and the file `name` is
-// opened: DOSBox's folder mounts each keep a list of their folder's names, and one that the
-// shell's redirection created through a second drive letter is missing from this one's list,
-// though it opens. On a local drive the open file then shows its length as it is now, banner
-// and all: a file of another length is another one, such as a SPRITE.TXT that a failed run left
-// empty, and so is one of that length that does not hold the banner where the console's file
-// has it, such as a listing as long as a log that the console is appended to. On a network
-// drive the server keeps the entry, which may still show the file as it was at the start;
-// there, and when the commit fails, a file that agrees with either the start or now in length
-// and time may be the console's.
-Sameness console_stamp_against(const ConsoleIdentity &console, const char *name) {
-    const Stamp &known = console.stamp;
-    const bool committed = dos_commit(kStandardOutputHandle);
-    Stamp now{};
-    const bool stamped = stamp_of(kStandardOutputHandle, now);
-    Stamp found{};
-    const bool listed = stamp_of(name, found);
+// The name is opened for a moment, since DOSBox's folder mounts each keep a list of their
+// folder's names, and one that the shell's redirection created through a second drive letter
+// is missing from this one's list, though it opens; one listed that does not open cannot be
+// looked at. Where the table gives no place, the run's own names, which lie in one directory
+// and are no link (DOS file systems have none), are keyed by their canonical names.
+FileFacts facts_of_name(const char *name) {
     const int handle = dos_open(name);
     if (handle == kNoHandle) {
-        return listed ? Sameness::unknown : Sameness::different;
+        std::uint32_t length = 0;
+        return listed_length(name, length) ? kUnknownFacts : kAbsentFacts;
     }
-    Sameness sameness = Sameness::unknown;
-    if (stamped && stamp_of(handle, found)) {
-        const bool length_agrees = found.length == known.length || found.length == now.length;
-        const bool time_agrees = found.written == known.written || found.written == now.written;
-        if (committed && !console.remote) {
-            sameness = found.length == now.length && holds_console_bytes(handle, known.length)
-                           ? Sameness::unknown
-                           : Sameness::different;
-        } else if (!length_agrees || !time_agrees) {
-            sameness = Sameness::different;
-        }
-    }
+    FileFacts facts = facts_of({handle});
     dos_close(handle);
-    return sameness;
+    char canonical[kCanonicalNameSize];
+    if (!facts.volume_known && dos_canonical_name(name, canonical)) {
+        facts.volume_known = true;
+        facts.key = name_key(canonical);
+    }
+    return facts;
+}
+
+const PathChar *opened_name(InputFile /*file*/, const PathChar *path, NameBuffer &buffer) {
+    return dos_canonical_name(path, buffer) ? &buffer[0] : nullptr;
+}
+
+// By now the banner has been written to the console. DOSBox, on a host folder, passes on what
+// it buffered of small writes only at a commit or a seek, which open_length makes; on a
+// network drive, or where the commit fails, the length may be one from a while ago, which
+// tells nothing.
+FileFacts console_facts(const Console &console) {
+    const bool committed = dos_commit(kStandardOutputHandle);
+    FileFacts facts = facts_of({kStandardOutputHandle});
+    if (!facts.volume_known && (!committed || console.identity.remote)) {
+        facts.keyed = false;
+    }
+    return facts;
+}
+
+// The name DOS keeps in the console's System File Table entry, as NAME.EXT.
+const PathChar *console_name(NameBuffer &buffer) {
+    TableEntry entry{};
+    if (!table_entry_of(kStandardOutputHandle, entry)) {
+        return nullptr;
+    }
+    const unsigned char *letters = entry + kTableName;
+    std::size_t end = copy_letters(letters, kNameLetters, buffer, 0);
+    if (letters[kNameLetters] != ' ') {
+        buffer[end++] = '.';
+        end = copy_letters(letters + kNameLetters, kExtensionLetters, buffer, end);
+    }
+    buffer[end] = '\0';
+    return &buffer[0];
 }
 
 } // namespace bitloom::platform

@@ -6,9 +6,9 @@
 // in files of its own: posix.cpp over the POSIX calls, windows.cpp over the Win32 ones and
 // dos.cpp over int 21h (whose calls dos_calls.hpp makes), and what files show in
 // posix_identity.cpp, windows_identity.cpp and dos_identity.cpp. Which files are one is the
-// run's rule over those facts (app/own_files.cpp); DOS, which gives no key, has its own
-// (dos_own_files.cpp). Every call reports its failure in its return value and none throws.
-// Nothing here allocates but the Windows argument list, which the system makes.
+// run's rule over those facts, on every system (app/own_files.cpp). Every call reports its failure
+// in its return value and none throws. Nothing here allocates but the Windows argument list, which
+// the system makes.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,36 +21,19 @@ inline constexpr std::size_t kBlockSize = std::size_t{16} * 1024;
 // DOS file positions are 32 bits (int 21h AH=42h, CX:DX).
 using FileOffset = std::int32_t;
 using PathChar = char;
+// A file's name as DOS gives it: a canonical name (AH=60h) fills at most 128 bytes.
+inline constexpr std::size_t kNameSize = 128;
+// Two files are compared through two buffers of this size on the stack.
+inline constexpr std::size_t kCompareSize = 128;
+// A file key's parts: a drive, a sector and an entry fit 32 bits each.
+using KeyPart = std::uint32_t;
+// DOS runs one program at a time, and holds none of the run's files (hold_own_files).
+inline constexpr bool kHoldsOwnFiles = false;
 
-// What a directory entry or an open file shows of a file: its length and when it was last
-// written, the date and the time as AX=5700h gives them, in one value.
-struct Stamp {
-    std::uint32_t length;
-    std::uint32_t written;
-};
-
-// Where DOS keeps a file's directory entry, as its System File Table entry tells: the drive,
-// the sector and the entry within that sector.
-struct EntryPlace {
-    std::uint8_t drive;
-    std::uint32_t sector;
-    std::uint8_t entry;
-};
-
-// How the console's file was told at the start. DOS has no file identity to ask for.
-enum class ConsoleTold : std::uint8_t {
-    // Not at all: every file of a given name may be it.
-    untold,
-    // By the place of its directory entry.
-    by_entry_place,
-    // By its length and time at the start, and whether it is on a network drive.
-    by_stamp,
-};
+// What the console's file was at the start, as far as DOS tells: whether it is on a network
+// drive, whose server may show its length as it was a while ago.
 struct ConsoleIdentity {
-    ConsoleTold told;
-    EntryPlace place; // by_entry_place
-    Stamp stamp;      // by_stamp
-    bool remote;      // by_stamp
+    bool remote;
 };
 
 // DOS runs one program at a time: no other writes a file while the run reads it, so a file's
@@ -59,9 +42,17 @@ struct FileVersion {};
 #else
 inline constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 using FileOffset = std::int64_t;
+// Two files are compared through two buffers of this size on the stack.
+inline constexpr std::size_t kCompareSize = 4096;
+// A file key's parts: a device and an inode, a volume serial and a file ID's halves.
+using KeyPart = std::uint64_t;
+// The run's own files are held while it runs (hold_own_files).
+inline constexpr bool kHoldsOwnFiles = true;
 #if defined(_WIN32)
 // The wide form keeps every character of a path; the ANSI one loses what its code page lacks.
 using PathChar = wchar_t;
+// Room for a file's name as the system gives it; a longer one is not given.
+inline constexpr std::size_t kNameSize = 1024;
 
 // Which call told a file's identity: the 128-bit file ID of Windows 8 and later, or the older
 // 64-bit file index. The two are not comparable with each other (their volume serials differ
@@ -91,6 +82,9 @@ struct FileVersion {
 #else
 // On POSIX systems a path is its bytes, whatever the locale.
 using PathChar = char;
+// Room for a file's name as the system gives it, a path of the longest the system takes; a
+// longer one is not given.
+inline constexpr std::size_t kNameSize = 4096;
 
 // Standard output stays one open file for the whole run, asked for its identity again when it
 // is compared: nothing is kept of it.
@@ -199,12 +193,14 @@ bool unchanged_since(InputFile file, const FileVersion &before);
 // caller to refuse: a file it cannot tell apart may be the one it is about to truncate.
 enum class Sameness { different, same, unknown };
 
-// Which file a file is, as the system names it: a device and an inode, or a volume serial and a
-// file ID. Keys of two kinds (two calls that tell a file ID) are not compared.
+// Which file a file is, as the system names it: a device and an inode, a volume serial and a
+// file ID, or on DOS a drive and the place of a directory entry, or for the run's own names a
+// drive and their canonical name. Keys of two kinds (two calls that tell a file ID, a place and
+// a name) are not compared.
 struct FileKey {
-    std::uint64_t volume;
-    std::uint64_t low;
-    std::uint64_t high;
+    KeyPart volume;
+    KeyPart low;
+    KeyPart high;
     std::uint8_t kind;
 };
 
@@ -215,8 +211,9 @@ enum class Presence : std::uint8_t { absent, present, unknown };
 
 // What the system shows of a file, through an open handle or a name, links followed: whether it
 // is there, whether it is a regular file, its key where the system gives one (`keyed`), whether
-// the key's volume names one volume (wine gives 0 for some), and its length, -1 where it has
-// none. The rules that turn these into one file or two are the run's own, above this layer.
+// the key's volume names one volume (wine gives 0 for some, and DOS none where it gives no
+// directory entry's place), and its length, -1 where it has none. The rules that turn these into
+// one file or two are the run's own, above this layer.
 struct FileFacts {
     Presence presence;
     bool regular;
@@ -228,9 +225,7 @@ struct FileFacts {
 FileFacts facts_of(InputFile file);
 FileFacts facts_of_name(const char *name);
 
-// Room for a file's name as the system gives it, a path of the longest the system takes on
-// POSIX systems; a longer one is not given.
-inline constexpr std::size_t kNameSize = sizeof(PathChar) == 1 ? 4096 : 1024;
+// Room for a file's name as the system gives it.
 using NameBuffer = PathChar[kNameSize];
 
 // The name of the file the user named `path` and the run opened as `file`, links followed, as

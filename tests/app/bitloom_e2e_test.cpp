@@ -37,7 +37,10 @@ const Where kDriveLettersUnderWineOnly{kWindows, "a drive letter of the wine pre
 const Where kSignalsOnLinuxOnly{kLinux, "a file-size limit with its signal is a Linux setup"};
 const Where kDanglingLinksOnLinuxOnly{
     kLinux, "wine follows a host link that leads nowhere, where Windows would show the link"};
-const Where kStampsOnDosOnly{kDos, "only DOS tells files apart by their directory stamps"};
+const Where kKeyedFiles{kLinux | kWindows | kFreeDos | kWeb,
+                        "DOSBox's table of open files shows no directory entry to key a file by"};
+const Where kNoKeysInDosBoxes{kDosBox | kDosBoxX,
+                              "elsewhere a file's key tells a copy from the file"};
 const Where kHandlesOnDosOnly{kDos, "a DOS launcher leaves the program few file handles"};
 const Where kSecondLetterWithFewHandlesInDosBoxOnly{
     kDosBox, "two drive letters for one folder are a DOSBox mount, few handles a DOS launcher"};
@@ -981,28 +984,46 @@ const Case kCases[] = {
         .scratch(kPrior)
         .runs_on(kSecondLetterWithFewHandlesInDosBoxOnly)
         .dos_drive(DosDrive::second_letter),
-    // DOS tells two names of one file apart by their directory stamps and bytes: a copy with
-    // the bitmap's stamp counts as the bitmap, which loses nothing, and any difference makes
-    // two files.
+    // A byte-for-byte copy of the bitmap as the listing is another file where keys tell
+    // files apart, whatever its date. DOSBox and DOSBox-X give no key (their table of open
+    // files shows no directory entry), so there a file of the bitmap's length and bytes counts
+    // as the bitmap, whatever its date, which refuses a run and loses nothing; a file's date
+    // is no part of the rule, since views of one file keep it in steps of their own.
     row("ListingIsACopyOfTheBitmapWithItsStamp")
         .input(raw(kThirtyTwoRowsBitmap))
         .set_up(kListingCopyWithItsStamp)
-        .fails_with(kErrorOpening)
-        .listing(bytes(kThirtyTwoRowsBitmap))
-        .scratch(kPrior)
-        .runs_on(kStampsOnDosOnly),
+        .succeeds()
+        .listing(bytes(kThirtyTwoRowsListing))
+        .scratch(kReversed)
+        .runs_on(kKeyedFiles),
     row("ListingIsACopyDatedADayLater")
         .input(raw(kThirtyTwoRowsBitmap))
         .set_up(kListingCopyADayLater)
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
-        .scratch(kReversed),
+        .scratch(kReversed)
+        .runs_on(kKeyedFiles),
     row("ListingIsACopyTwoSecondsLater")
         .input(raw(kThirtyTwoRowsBitmap))
         .set_up(kListingCopyTwoSecondsLater)
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
-        .scratch(kReversed),
+        .scratch(kReversed)
+        .runs_on(kKeyedFiles),
+    row("ListingIsACopyOfTheBitmapWithItsStampWithoutKeys")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kListingCopyWithItsStamp)
+        .fails_with(kErrorOpening)
+        .listing(bytes(kThirtyTwoRowsBitmap))
+        .scratch(kPrior)
+        .runs_on(kNoKeysInDosBoxes),
+    row("ListingIsACopyDatedADayLaterWithoutKeys")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .set_up(kListingCopyADayLater)
+        .fails_with(kErrorOpening)
+        .listing(bytes(kThirtyTwoRowsBitmap))
+        .scratch(kPrior)
+        .runs_on(kNoKeysInDosBoxes),
     // A date past a 32-bit time_t is a date like any other: a 32-bit Linux program built
     // without 64-bit times cannot fstat these files.
     row("FilesDatedAfter2038")
