@@ -17,9 +17,12 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # -fno-tree-loop-distribute-patterns keeps the compiler from turning the program's own
 # memset and memcpy loops into calls to themselves. -mregparm=3 passes a call's first three
 # arguments in registers: a 32-bit push and its operand prefix a time less, which is what keeps
-# the program within 8 KiB; the start-up code calls main so too.
+# the program within 8 KiB; the start-up code calls main so too. -mpreferred-stack-boundary=2
+# keeps the stack aligned to 4 bytes, all a 386 asks, without code to align it to 16, and
+# small functions are called rather than copied into their callers.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fbuiltin -fno-exceptions -fno-rtti -fno-pic \
 -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics \
--fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections -mregparm=3 -DBITLOOM_DOS")
+-fno-tree-loop-distribute-patterns -ffunction-sections -fdata-sections -mregparm=3 \
+-mpreferred-stack-boundary=2 -fno-inline-small-functions -DBITLOOM_DOS")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -no-pie -Wl,--gc-sections \
 -Wl,--build-id=none")
