@@ -56,6 +56,7 @@ const Where kKernelOnly{
     kFreeDos, "DOSBox 0.74 cannot write-protect a mount and never raises a critical error"};
 const Where kAttributesOnDos{kDos | kDosBoxX, "DOS file attributes, set by the DOS runners"};
 const Where kFullImageOnDos{kDos | kDosBoxX, "a FAT image filled up by a DOS runner"};
+const Where kHardDiskImageInDosBoxOnly{kDosBox, "only DOSBox's runner mounts a FAT16 hard disk"};
 const Where kFreedClustersOnKernelOnly{
     kFreeDos, "a DOS kernel frees the clusters of a file it truncates; DOSBox 0.74 keeps them"};
 const Where kKeptClustersInDosBoxOnly{kDosBox,
@@ -254,6 +255,8 @@ const std::string kThousandRowSprite =
 const std::string kSeventyTwoRowSprite =
     sprite_bitmap(rows_of(std::vector<std::uint8_t>(72, 0x3C)));
 const std::string kSpriteOf1024Bytes = kEightRowsBitmap + std::string(930, '\0');
+const std::string kSpriteOf2048Bytes = kEightRowsBitmap + std::string(1954, '\0');
+const std::string kSpriteOf32KiB = kEightRowsBitmap + std::string(32674, '\0');
 // The eight rows 2000 bytes past the colour table, 2,094 bytes in all.
 std::string rows_far_past_the_colour_table() {
     constexpr std::size_t kTableEnd = 62;
@@ -1478,6 +1481,34 @@ const Case kCases[] = {
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kFullImageOnDos),
+    row("ExactRoomCountedOnFat16Of2KiBClusters")
+        .input(raw(kSpriteOf2048Bytes))
+        .set_up(kExactRoomOnFat16Of2KiBClusters)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kHardDiskImageInDosBoxOnly),
+    row("SpareClusterOnFat16Of2KiBClusters")
+        .input(raw(kSpriteOf2048Bytes))
+        .set_up(kSpareClusterOnFat16Of2KiBClusters)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kHardDiskImageInDosBoxOnly),
+    row("ExactRoomCountedOnFat16Of32KiBClusters")
+        .input(raw(kSpriteOf32KiB))
+        .set_up(kExactRoomOnFat16Of32KiBClusters)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kHardDiskImageInDosBoxOnly),
+    row("SpareClusterOnFat16Of32KiBClusters")
+        .input(raw(kSpriteOf32KiB))
+        .set_up(kSpareClusterOnFat16Of32KiBClusters)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kHardDiskImageInDosBoxOnly),
     // On a host folder DOSBox takes every write whole and drops the host's error when the file
     // is closed; the listing's length, read back after its close, shows that it is short.
     row("ListingOnAHostDiskThatFills")

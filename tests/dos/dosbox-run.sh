@@ -18,7 +18,8 @@
 # damaged file system fails the run) and its files are copied back into the folder, which is
 # emptied first. BITLOOM_DOS_FREE_CLUSTERS=N does the same and fills the image up until N
 # clusters are free; BITLOOM_DOS_DISK=KIB makes the image a floppy of 360, 720 or 1440 KiB
-# instead of 160 (fat-image.sh); BITLOOM_DOS_READ_ONLY=NAME, BITLOOM_DOS_HIDDEN=NAME and
+# instead of 160, and BITLOOM_DOS_FAT16_CLUSTER_KIB=N a FAT16 hard disk with clusters of N
+# KiB, mounted as drive C: (fat-image.sh); BITLOOM_DOS_READ_ONLY=NAME, BITLOOM_DOS_HIDDEN=NAME and
 # BITLOOM_DOS_SYSTEM=NAME do the same and give the file NAME on it that attribute. With
 # BITLOOM_DOS_SECOND_DRIVE=E the folder is mounted a second time, as drive E:. With
 # BITLOOM_DOS_FREESIZE=MB the folder is mounted with `-freesize MB`. With
@@ -106,7 +107,7 @@ if [ -n "${BITLOOM_DOS_SECOND_DRIVE:-}" ]; then
 fi
 image=
 attributes=${BITLOOM_DOS_READ_ONLY:-}${BITLOOM_DOS_HIDDEN:-}${BITLOOM_DOS_SYSTEM:-}
-if [ -n "${BITLOOM_DOS_IMAGE:-}${BITLOOM_DOS_FREE_CLUSTERS:-}$attributes" ]; then
+if [ -n "${BITLOOM_DOS_IMAGE:-}${BITLOOM_DOS_FREE_CLUSTERS:-}${BITLOOM_DOS_FAT16_CLUSTER_KIB:-}$attributes" ]; then
     drive=A
     image=$work/disk.img
     make_image "$image" 160
@@ -118,6 +119,11 @@ if [ -n "${BITLOOM_DOS_IMAGE:-}${BITLOOM_DOS_FREE_CLUSTERS:-}$attributes" ]; the
     fi
     set_attributes "$image"
     mount=(-c "imgmount a \"$image\" -t floppy")
+    if [ -n "${BITLOOM_DOS_FAT16_CLUSTER_KIB:-}" ]; then
+        drive=C
+        cylinders=$(make_hard_disk "$image" "$work/hard.img")
+        mount=(-c "imgmount c \"$work/hard.img\" -t hdd -fs fat -size 512,63,16,$cylinders")
+    fi
 fi
 
 # The arguments go on the DOS command line as they stand; DOS passes them to the program
@@ -142,6 +148,9 @@ if [ "$status" -eq 124 ]; then
 fi
 
 if [ -n "$image" ]; then
+    if [ -n "${BITLOOM_DOS_FAT16_CLUSTER_KIB:-}" ]; then
+        partition_of_hard_disk "$work/hard.img" "$image"
+    fi
     damage=$(image_damage "$image" 1)
     if [ -n "$damage" ]; then
         printf 'dosbox-run: fsck.fat finds the FAT image damaged:\n%s\n' "$damage" >&2

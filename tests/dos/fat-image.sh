@@ -4,13 +4,24 @@
 # This folder, tests/dos, where the files the runners share lie.
 dos_tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 
+# The sectors before a hard disk's FAT partition: 63, one track, where DOSBox looks for the
+# partition on an image without a partition table.
+hidden_sectors=63
+
 # Makes IMAGE, an empty FAT floppy image: of the size BITLOOM_DOS_DISK names in KiB (360, 720
 # or 1440, each with the clusters mkfs.fat gives that floppy: 1024, 1024 and 512 bytes), or
-# else of KIB KiB, made with mkfs.fat's OPTIONS. Arguments: IMAGE KIB [OPTIONS...].
+# else of KIB KiB, made with mkfs.fat's OPTIONS. With BITLOOM_DOS_FAT16_CLUSTER_KIB=N it is
+# instead the FAT16 partition of a hard disk, behind hidden_sectors, with clusters of N KiB
+# and 4200 of them, a few more than the fewest FAT16 has (4085). Arguments: IMAGE KIB
+# [OPTIONS...].
 make_image() {
     local image=$1 kib=$2
     shift 2
-    if [ -n "${BITLOOM_DOS_DISK:-}" ]; then
+    if [ -n "${BITLOOM_DOS_FAT16_CLUSTER_KIB:-}" ]; then
+        local cluster=$BITLOOM_DOS_FAT16_CLUSTER_KIB
+        mkfs.fat -C -F 16 -s "$((cluster * 2))" -h "$hidden_sectors" "$image" \
+            "$((4200 * cluster + 256))" >/dev/null
+    elif [ -n "${BITLOOM_DOS_DISK:-}" ]; then
         mkfs.fat -C "$image" "$BITLOOM_DOS_DISK" >/dev/null
     else
         mkfs.fat -C "$@" "$image" "$kib" >/dev/null
@@ -62,6 +73,24 @@ image_damage() {
         losses && (/File size is .* cluster chain length is/ || /Truncating file to/ ||
                    /^Reclaimed [0-9]+ unused clusters?/) { next }
         { if (path != "") { print path; path = "" } print }'
+}
+
+# Writes DISK, a hard disk of 16 heads and 63 sectors a track holding the FAT partition
+# PARTITION behind hidden_sectors empty ones, in whole cylinders; prints its cylinders.
+make_hard_disk() {
+    local partition=$1 disk=$2 cylinder=$((16 * 63 * 512)) size
+    size=$((hidden_sectors * 512 + $(stat -c %s "$partition")))
+    truncate -s "$((hidden_sectors * 512))" "$disk"
+    cat "$partition" >>"$disk"
+    truncate -s "$(((size + cylinder - 1) / cylinder * cylinder))" "$disk"
+    echo "$(((size + cylinder - 1) / cylinder))"
+}
+
+# Writes PARTITION again from the FAT partition of the hard disk DISK.
+partition_of_hard_disk() {
+    local disk=$1 partition=$2
+    dd if="$disk" of="$partition" bs=512 skip="$hidden_sectors" \
+        count="$(($(stat -c %s "$partition") / 512))" conv=notrunc status=none
 }
 
 # Empties FOLDER and copies the files of IMAGE into it, all but the filler.

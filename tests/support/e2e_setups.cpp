@@ -291,6 +291,15 @@ Setup floppy_with_notes(const char *kib, const char *free) {
         .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", free);
 }
 
+// A fresh folder of notes on a FAT16 hard disk of clusters of `kib` KiB with `free` free.
+Setup fat16_with_notes(const char *kib, const char *free) {
+    return Setup()
+        .fresh_folder()
+        .prepared_by(make_hundred_notes)
+        .dos_variable("BITLOOM_DOS_FAT16_CLUSTER_KIB", kib)
+        .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", free);
+}
+
 // A sprite.txt of 72 lines from an earlier run, and a log.txt that the banner makes as long.
 void make_log_as_long_as_the_listing_less_the_banner(const fs::path &folder, const Case & /*row*/) {
     std::string listing;
@@ -571,6 +580,10 @@ const Setup kExactRoomOn720KFloppy = floppy_with_notes("720", "2");
 const Setup kSpareClusterOn720KFloppy = floppy_with_notes("720", "3");
 const Setup kExactRoomOn1440KFloppy = floppy_with_notes("1440", "3");
 const Setup kSpareClusterOn1440KFloppy = floppy_with_notes("1440", "4");
+const Setup kExactRoomOnFat16Of2KiBClusters = fat16_with_notes("2", "2");
+const Setup kSpareClusterOnFat16Of2KiBClusters = fat16_with_notes("2", "3");
+const Setup kExactRoomOnFat16Of32KiBClusters = fat16_with_notes("32", "2");
+const Setup kSpareClusterOnFat16Of32KiBClusters = fat16_with_notes("32", "3");
 const Setup kHostDiskFills = Setup()
                                  .fresh_folder()
                                  .dos_variable("BITLOOM_DOS_HOST_DISK_KIB", "16")

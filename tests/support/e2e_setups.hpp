@@ -198,6 +198,12 @@ extern const Setup kExactRoomOn720KFloppy;
 extern const Setup kSpareClusterOn720KFloppy;
 extern const Setup kExactRoomOn1440KFloppy;
 extern const Setup kSpareClusterOn1440KFloppy;
+// DOSBox only: the same on a FAT16 hard disk with clusters of 2 KiB or of 32 KiB, for a sprite
+// that fills its last cluster (2048 or 32768 bytes): 2 clusters free, and 3.
+extern const Setup kExactRoomOnFat16Of2KiBClusters;
+extern const Setup kSpareClusterOnFat16Of2KiBClusters;
+extern const Setup kExactRoomOnFat16Of32KiBClusters;
+extern const Setup kSpareClusterOnFat16Of32KiBClusters;
 // DOSBox only: the folder on a host disk of 16 KiB with 8 KiB taken by a filler, or mounted
 // with `-freesize 4096`, 8192 or 16384.
 extern const Setup kHostDiskFills;
