@@ -68,6 +68,16 @@ bool in_root_directory() {
     return dos_current_directory(name) && name[0] == '\0';
 }
 
+// FAT32 has at least this many clusters, FAT12 and FAT16 fewer.
+constexpr std::uint32_t kFewestFat32Clusters = 65525;
+
+// The free space of the current drive: as FAT32-aware DOS counts it, where it does, since
+// AH=36h gives a drive of more clusters than 16 bits count as one of fewer, larger ones.
+FreeSpace free_space() {
+    const FreeSpace extended = dos_extended_free_space(dos_current_drive());
+    return extended.cluster_bytes != 0 ? extended : dos_free_space();
+}
+
 std::uint32_t clusters_of(std::uint32_t length, std::uint32_t cluster_bytes) {
     return (length + cluster_bytes - 1) / cluster_bytes;
 }
@@ -81,12 +91,15 @@ std::uint32_t clusters_written(std::uint32_t length, std::uint32_t cluster_bytes
 }
 
 // The clusters a file about to be written takes: its bytes, and for a file not there yet one
-// more, for the directory that may have to grow to hold its entry; not in the root directory,
-// which on FAT12 and FAT16 disks, floppies among them, has a size of its own, fixed.
-std::uint32_t clusters_needed(PlannedFile file, std::uint32_t cluster_bytes) {
+// more, for the directory that may have to grow to hold its entry: any but the root directory
+// of a FAT12 or FAT16 disk, floppies among them, which has a size of its own, fixed; on FAT32,
+// told by its count of clusters, the root is a chain of clusters like any other directory.
+std::uint32_t clusters_needed(PlannedFile file, const FreeSpace &space) {
     std::uint32_t length = 0;
-    const bool needs_entry = !listed_length(file.name, length) && !in_root_directory();
-    return clusters_written(static_cast<std::uint32_t>(file.length), cluster_bytes) +
+    const bool root_can_grow = space.total_clusters >= kFewestFat32Clusters;
+    const bool needs_entry =
+        !listed_length(file.name, length) && (root_can_grow || !in_root_directory());
+    return clusters_written(static_cast<std::uint32_t>(file.length), space.cluster_bytes) +
            (needs_entry ? 1 : 0);
 }
 
@@ -271,15 +284,14 @@ void remove_created_listing(const char * /*listing*/, const HeldFiles & /*held*/
 // it than there is. An answer that is none of a FAT drive's counts nothing: the writes, and
 // each file's length read back after its close, tell there.
 bool has_room_for(PlannedFile first, PlannedFile second) {
-    const FreeSpace space = dos_free_space();
+    const FreeSpace space = free_space();
     if (space.cluster_bytes == 0) {
         return false;
     }
     if (!is_fat_answer(space)) {
         return true;
     }
-    const std::uint32_t needed =
-        clusters_needed(first, space.cluster_bytes) + clusters_needed(second, space.cluster_bytes);
+    const std::uint32_t needed = clusters_needed(first, space) + clusters_needed(second, space);
     const std::uint32_t freed = clusters_freed(first.name, space.cluster_bytes) +
                                 clusters_freed(second.name, space.cluster_bytes);
     return needed <= space.clusters + freed;

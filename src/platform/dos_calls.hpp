@@ -58,8 +58,8 @@ inline constexpr std::size_t kDirectoryNameSize = 64;
 struct FreeSpace {
     std::uint32_t clusters;
     std::uint32_t cluster_bytes;
-    std::uint16_t cluster_sectors;
-    std::uint16_t total_clusters;
+    std::uint32_t cluster_sectors;
+    std::uint32_t total_clusters;
 };
 
 // The int 21h functions the program calls, as AX (AH the function, AL its variant where it
@@ -79,6 +79,8 @@ inline constexpr std::uint16_t kDosVersion = 0x3000;
 inline constexpr std::uint16_t kDosFreeSpace = 0x3600;
 inline constexpr std::uint16_t kDosCommit = 0x6800;
 inline constexpr std::uint16_t kDosCurrentDirectory = 0x4700;
+inline constexpr std::uint16_t kDosExtendedFreeSpace = 0x7303;
+inline constexpr std::uint16_t kDosCurrentDriveNumber = 0x1900;
 inline constexpr std::uint16_t kDosHandleTableEntry = 0x1220;
 inline constexpr std::uint16_t kDosFileTableEntry = 0x1216;
 
@@ -244,6 +246,53 @@ inline FreeSpace dos_free_space() {
         return {0, 0, 0, 0};
     }
     return {registers.bx, std::uint32_t{registers.ax} * registers.cx, registers.ax, registers.dx};
+}
+
+// What AX=7303h fills in: the cluster's sectors, the sector's bytes, and the drive's clusters
+// free and in all, among what else it tells.
+inline constexpr std::size_t kExtendedFreeSpaceBytes = 44;
+inline constexpr std::size_t kExtendedFreeSpaceRest = 24;
+struct ExtendedFreeSpace {
+    std::uint16_t size;
+    std::uint16_t version;
+    std::uint32_t cluster_sectors;
+    std::uint32_t sector_bytes;
+    std::uint32_t free_clusters;
+    std::uint32_t total_clusters;
+    unsigned char rest[kExtendedFreeSpaceRest];
+};
+static_assert(sizeof(ExtendedFreeSpace) == kExtendedFreeSpaceBytes, "AX=7303h's answer");
+
+// AX=7303h: the free space of drive `drive` (0 for A:) as FAT32-aware DOS (FreeDOS, DOS 7.1)
+// counts it, with no 16-bit limit; clusters of no bytes where DOS does not know the call and
+// leaves the answer as it was. It takes the drive's root in DS:DX and the answer in ES:DI, so
+// it binds its registers itself.
+inline FreeSpace dos_extended_free_space(unsigned drive) {
+    const char root[] = {static_cast<char>('A' + drive), ':', '\\', '\0'};
+    ExtendedFreeSpace space;
+    space.sector_bytes = 0;
+    std::uint16_t function = kDosExtendedFreeSpace;
+    std::uint16_t size = sizeof space;
+    std::uint16_t target = offset_of(&space);
+    std::uint16_t source = offset_of(root);
+    bool failed = false;
+    asm volatile("int $0x21"
+                 : "+a"(function), "+c"(size), "+D"(target), "+d"(source), "=@ccc"(failed),
+                   "=m"(space)
+                 : "m"(root)
+                 : "bx", "si", "memory");
+    if (failed) {
+        return {0, 0, 0, 0};
+    }
+    return {space.free_clusters, space.cluster_sectors * space.sector_bytes, space.cluster_sectors,
+            space.total_clusters};
+}
+
+// AH=19h: the current drive, 0 for A:.
+inline unsigned dos_current_drive() {
+    Registers registers{kDosCurrentDriveNumber, 0, 0, 0};
+    dos_call(registers);
+    return registers.ax & ((1U << kByteBits) - 1);
 }
 
 // AH=47h: the current directory of the current drive, without the drive and the first

@@ -56,6 +56,7 @@ const Where kKernelOnly{
     kFreeDos, "DOSBox 0.74 cannot write-protect a mount and never raises a critical error"};
 const Where kAttributesOnDos{kDos | kDosBoxX, "DOS file attributes, set by the DOS runners"};
 const Where kFullImageOnDos{kDos | kDosBoxX, "a FAT image filled up by a DOS runner"};
+const Where kFat32OnKernelOnly{kFreeDos, "only the FreeDOS runner mounts a FAT32 hard disk"};
 const Where kHardDiskImageInDosBoxOnly{kDosBox, "only DOSBox's runner mounts a FAT16 hard disk"};
 const Where kFreedClustersOnKernelOnly{
     kFreeDos, "a DOS kernel frees the clusters of a file it truncates; DOSBox 0.74 keeps them"};
@@ -1481,6 +1482,22 @@ const Case kCases[] = {
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kFullImageOnDos),
+    // A FAT32 root directory is a chain of clusters like any other directory: a new file's
+    // entry may take one more.
+    row("RootDirectoryThatMustGrowOnFat32")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kNoRoomForTheRootToGrowOnFat32)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kFat32OnKernelOnly),
+    row("RootDirectoryThatMayGrowOnFat32")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kRoomForTheRootToGrowOnFat32)
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFat32OnKernelOnly),
     row("ExactRoomCountedOnFat16Of2KiBClusters")
         .input(raw(kSpriteOf2048Bytes))
         .set_up(kExactRoomOnFat16Of2KiBClusters)

@@ -12,12 +12,15 @@ hidden_sectors=63
 # or 1440, each with the clusters mkfs.fat gives that floppy: 1024, 1024 and 512 bytes), or
 # else of KIB KiB, made with mkfs.fat's OPTIONS. With BITLOOM_DOS_FAT16_CLUSTER_KIB=N it is
 # instead the FAT16 partition of a hard disk, behind hidden_sectors, with clusters of N KiB
-# and 4200 of them, a few more than the fewest FAT16 has (4085). Arguments: IMAGE KIB
-# [OPTIONS...].
+# and 4200 of them, a few more than the fewest FAT16 has (4085); with BITLOOM_DOS_FAT32=1 the
+# FAT32 partition of one, with clusters of 512 bytes and 70000 of them, a few more than the
+# fewest FAT32 has (65525). Arguments: IMAGE KIB [OPTIONS...].
 make_image() {
     local image=$1 kib=$2
     shift 2
-    if [ -n "${BITLOOM_DOS_FAT16_CLUSTER_KIB:-}" ]; then
+    if [ -n "${BITLOOM_DOS_FAT32:-}" ]; then
+        mkfs.fat -C -F 32 -s 1 -h "$hidden_sectors" "$image" 36000 >/dev/null
+    elif [ -n "${BITLOOM_DOS_FAT16_CLUSTER_KIB:-}" ]; then
         local cluster=$BITLOOM_DOS_FAT16_CLUSTER_KIB
         mkfs.fat -C -F 16 -s "$((cluster * 2))" -h "$hidden_sectors" "$image" \
             "$((4200 * cluster + 256))" >/dev/null
@@ -75,12 +78,25 @@ image_damage() {
         { if (path != "") { print path; path = "" } print }'
 }
 
+# Prints the 4 bytes of NUMBER, little-endian, as printf escapes.
+le32() {
+    printf '\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255))
+}
+
 # Writes DISK, a hard disk of 16 heads and 63 sectors a track holding the FAT partition
-# PARTITION behind hidden_sectors empty ones, in whole cylinders; prints its cylinders.
+# PARTITION behind hidden_sectors, in whole cylinders, with a partition table that gives it as
+# FAT16 (type 06h) or, with BITLOOM_DOS_FAT32, as FAT32 (0Ch, reached by LBA); prints its
+# cylinders.
 make_hard_disk() {
-    local partition=$1 disk=$2 cylinder=$((16 * 63 * 512)) size
-    size=$((hidden_sectors * 512 + $(stat -c %s "$partition")))
+    local partition=$1 disk=$2 cylinder=$((16 * 63 * 512)) sectors size type='\x06'
+    sectors=$(($(stat -c %s "$partition") / 512))
+    size=$(((hidden_sectors + sectors) * 512))
+    [ -n "${BITLOOM_DOS_FAT32:-}" ] && type='\x0c'
     truncate -s "$((hidden_sectors * 512))" "$disk"
+    # shellcheck disable=SC2059 # the format is made of escapes only
+    printf "\\x00\\xfe\\xff\\xff$type\\xfe\\xff\\xff$(le32 "$hidden_sectors")$(le32 "$sectors")" |
+        dd of="$disk" bs=1 seek=446 conv=notrunc status=none
+    printf '\x55\xaa' | dd of="$disk" bs=1 seek=510 conv=notrunc status=none
     cat "$partition" >>"$disk"
     truncate -s "$(((size + cylinder - 1) / cylinder * cylinder))" "$disk"
     echo "$(((size + cylinder - 1) / cylinder))"

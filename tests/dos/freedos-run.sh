@@ -18,6 +18,8 @@
 # are copied back into the folder, which is emptied first. Options, from the environment:
 #   BITLOOM_DOS_DISK=KIB          make the data floppy one of 360, 720 or 1440 KiB as mkfs.fat
 #                                 makes it, in place of the one above (fat-image.sh)
+#   BITLOOM_DOS_FAT32=1           put the folder on the FAT32 partition of a hard disk,
+#                                 drive C:, in place of the floppy (fat-image.sh)
 #   BITLOOM_DOS_FREE_CLUSTERS=N   fill the data floppy until N clusters are free
 #   BITLOOM_DOS_READ_ONLY=NAME    give the file NAME on it the read-only attribute
 #   BITLOOM_DOS_HIDDEN=NAME       give the file NAME on it the hidden attribute
@@ -98,8 +100,10 @@ console=${BITLOOM_DOS_CONSOLE:-'> A:\CONSOLE.TXT'}
 # The arguments go on the DOS command line as they stand; DOS passes them to the program
 # in its command tail. Every run ends with QUIT.COM, which ends QEMU once DOS has written
 # everything out.
+data_drive=B
+[ -n "${BITLOOM_DOS_FAT32:-}" ] && data_drive=C
 {
-    printf '@ECHO OFF\r\nB:\r\n'"$before"
+    printf '@ECHO OFF\r\n%s:\r\n'"$before" "$data_drive"
     if [ -n "${BITLOOM_DOS_FIRST_RUN:-}" ]; then
         printf '%s %s > NUL\r\n' "$launch" "$BITLOOM_DOS_FIRST_RUN"
     fi
@@ -116,6 +120,11 @@ fi
 
 protect=
 [ -n "${BITLOOM_DOS_WRITE_PROTECTED:-}" ] && protect=,readonly=on
+data_disk=(-drive "file=$data,format=raw,if=floppy,index=1$protect")
+if [ -n "${BITLOOM_DOS_FAT32:-}" ]; then
+    make_hard_disk "$data" "$work/hard.img" >/dev/null
+    data_disk=(-drive "file=$work/hard.img,format=raw,if=ide,index=0$protect")
+fi
 # QEMU's monitor, when the floppy is to be write-protected during the run, reads commands
 # from one FIFO and writes its answers into another, which QEMU itself holds open.
 monitor=()
@@ -125,7 +134,7 @@ if [ -n "${BITLOOM_FREEDOS_PROTECT_DURING_LISTING:-}" ]; then
 fi
 timeout "$time_limit" qemu-system-i386 -display none -m 16 -no-reboot -boot a \
     -drive "file=$work/a.img,format=raw,if=floppy,index=0" \
-    -drive "file=$data,format=raw,if=floppy,index=1$protect" \
+    "${data_disk[@]}" \
     -device isa-debug-exit,iobase=0xf4,iosize=0x04 "${monitor[@]}" >"$work/qemu.log" 2>&1 &
 qemu=$!
 # The listing's lines reach the floppy as DOS writes its buffers out: once a thousand of them
@@ -147,6 +156,9 @@ if [ "$status" -eq 124 ]; then
     exit 124
 fi
 
+if [ -n "${BITLOOM_DOS_FAT32:-}" ]; then
+    partition_of_hard_disk "$work/hard.img" "$data"
+fi
 damage=$(image_damage "$data" 0)
 if [ -n "$damage" ]; then
     printf 'freedos-run: fsck.fat finds the data floppy damaged:\n%s\n' "$damage" >&2

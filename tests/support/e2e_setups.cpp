@@ -269,17 +269,26 @@ void make_notes(const fs::path &folder, const Case & /*row*/) {
     write_file(folder / "notes.txt", "not a bitmap\r\n");
 }
 
-constexpr int kNotes = 100;
-
-// A hundred notes of the user's, NOTE001.TXT to NOTE100.TXT, each with bytes of its own: on a
-// floppy they fill most of the root directory, whose entries a file written into it would
-// overwrite.
-void make_hundred_notes(const fs::path &folder, const Case & /*row*/) {
-    for (int i = 1; i <= kNotes; ++i) {
+// `count` notes of the user's, NOTE001.TXT on, each with bytes of its own.
+void write_notes(const fs::path &folder, int count) {
+    for (int i = 1; i <= count; ++i) {
         std::string number = std::to_string(i);
         number.insert(0, 3 - number.size(), '0');
         write_file(folder / ("note" + number + ".txt"), "note " + number + "\r\n");
     }
+}
+
+// A hundred notes: on a floppy they fill most of the root directory, whose entries a file
+// written into it would overwrite.
+void make_hundred_notes(const fs::path &folder, const Case & /*row*/) {
+    write_notes(folder, 100);
+}
+
+// 109 notes: with the bitmap, the runner's filler and sprite.txt, 112 entries, which fill 7
+// clusters of 512 bytes of a FAT32 root directory to the last entry, so that sprite.tmp's
+// entry needs an eighth.
+void make_notes_that_fill_the_root(const fs::path &folder, const Case & /*row*/) {
+    write_notes(folder, 109);
 }
 
 // A fresh folder of notes on a floppy of `kib` KiB with `free` clusters free.
@@ -297,6 +306,15 @@ Setup fat16_with_notes(const char *kib, const char *free) {
         .fresh_folder()
         .prepared_by(make_hundred_notes)
         .dos_variable("BITLOOM_DOS_FAT16_CLUSTER_KIB", kib)
+        .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", free);
+}
+
+// A fresh folder of notes that fill a FAT32 root directory, with `free` clusters free.
+Setup fat32_with_a_full_root(const char *free) {
+    return Setup()
+        .fresh_folder()
+        .prepared_by(make_notes_that_fill_the_root)
+        .dos_variable("BITLOOM_DOS_FAT32", "1")
         .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", free);
 }
 
@@ -580,6 +598,8 @@ const Setup kExactRoomOn720KFloppy = floppy_with_notes("720", "2");
 const Setup kSpareClusterOn720KFloppy = floppy_with_notes("720", "3");
 const Setup kExactRoomOn1440KFloppy = floppy_with_notes("1440", "3");
 const Setup kSpareClusterOn1440KFloppy = floppy_with_notes("1440", "4");
+const Setup kNoRoomForTheRootToGrowOnFat32 = fat32_with_a_full_root("2");
+const Setup kRoomForTheRootToGrowOnFat32 = fat32_with_a_full_root("3");
 const Setup kExactRoomOnFat16Of2KiBClusters = fat16_with_notes("2", "2");
 const Setup kSpareClusterOnFat16Of2KiBClusters = fat16_with_notes("2", "3");
 const Setup kExactRoomOnFat16Of32KiBClusters = fat16_with_notes("32", "2");

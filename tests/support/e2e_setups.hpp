@@ -198,6 +198,11 @@ extern const Setup kExactRoomOn720KFloppy;
 extern const Setup kSpareClusterOn720KFloppy;
 extern const Setup kExactRoomOn1440KFloppy;
 extern const Setup kSpareClusterOn1440KFloppy;
+// FreeDOS only: on a FAT32 hard disk, a root directory filled to its last entry once sprite.txt
+// is made, so that sprite.tmp's entry takes a cluster more, with the 2 clusters free that an
+// 8 x 8 sprite's scratch copy and listing take, and with 3.
+extern const Setup kNoRoomForTheRootToGrowOnFat32;
+extern const Setup kRoomForTheRootToGrowOnFat32;
 // DOSBox only: the same on a FAT16 hard disk with clusters of 2 KiB or of 32 KiB, for a sprite
 // that fills its last cluster (2048 or 32768 bytes): 2 clusters free, and 3.
 extern const Setup kExactRoomOnFat16Of2KiBClusters;
