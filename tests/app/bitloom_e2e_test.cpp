@@ -62,6 +62,8 @@ const Where kFreedClustersOnKernelOnly{
     kFreeDos, "a DOS kernel frees the clusters of a file it truncates; DOSBox 0.74 keeps them"};
 const Where kKeptClustersInDosBoxOnly{kDosBox,
                                       "DOSBox 0.74 keeps the clusters of a file it truncates"};
+const Where kLateFreedClustersInDosBoxXOnly{
+    kDosBoxX, "DOSBox-X gives a truncated file's clusters back later than a DOS kernel"};
 const Where kConsolesOnDos{kDos | kDosBoxX, "a DOS runner runs the program twice in a session"};
 const Where kImageInDosBoxOnly{kDosBox, "only DOSBox's runner has both a folder and a FAT image"};
 const Where kHostDiskInDosBoxOnly{kDosBox, "a DOSBox folder mount on a host disk of its own"};
@@ -1437,6 +1439,16 @@ const Case kCases[] = {
         .listing(kEmpty)
         .scratch(kPrior)
         .runs_on(kKeptClustersInDosBoxOnly),
+    // DOSBox-X does not give back all of the old files' clusters at once: the room counted
+    // there falls short of the listing, where FreeDOS converts, and the run ends before it
+    // writes either file.
+    row("FullDiskWithTheOldFilesClustersNotYetFreedByDosBoxX")
+        .input(raw(kEightRowsBitmap))
+        .set_up(kPriorOutputsWithNoRoom)
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kPrior)
+        .runs_on(kLateFreedClustersInDosBoxXOnly),
     // DOSBox 0.74's FAT driver takes a cluster more than a file needs when a write ends on a
     // cluster's end; the next file, given none, is written over the root directory and its
     // notes. So a file is counted with that cluster where it ends on one, on every DOS.
