@@ -167,6 +167,7 @@ const std::vector<std::string> kMissingArgument{"missing.bmp"};
 // Bitloom takes no options: what looks like one is the bitmap's name.
 const std::vector<std::string> kOptionArgument{"--help"};
 const std::vector<std::string> kFolderArgument{"folder.bmp"};
+const std::vector<std::string> kBitmapPast2GiBArgument{"large/past-2-gib.bmp"};
 const std::vector<std::string> kExtraArguments{kInputName, "more", "args"};
 const std::vector<std::string> kTabBetweenArguments{"in.bmp\tmore"};
 const std::vector<std::string> kTabBeforeArgument{"\tin.bmp"};
@@ -1046,6 +1047,16 @@ const Case kCases[] = {
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed)
+        .runs_on(kSparseFilesOnTheHost),
+    // Nor is a bitmap past 2 GiB, which such a program cannot open either: one with no
+    // signature is refused before it is copied. It lies in a folder of its own, whose files
+    // the harness does not read back.
+    row("BitmapPast2GiB")
+        .arguments(kBitmapPast2GiBArgument)
+        .set_up(kBitmapPast2GiB)
+        .fails_with(kInvalidFormat)
+        .listing(kEmpty)
+        .scratch(kPrior)
         .runs_on(kSparseFilesOnTheHost),
     row("ListingDiffersAtByte0")
         .input(raw(kThirtyTwoRowsBitmap))

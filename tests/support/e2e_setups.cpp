@@ -145,6 +145,14 @@ void grow_scratch_past_2_gib(const fs::path &folder, const Case & /*row*/) {
     fs::resize_file(folder / "sprite.tmp", kThreeGiB);
 }
 
+// A bitmap 3 GiB long, sparse, with no signature, in a folder of its own, large/.
+void make_bitmap_past_2_gib(const fs::path &folder, const Case & /*row*/) {
+    constexpr std::uintmax_t kThreeGiB = std::uintmax_t{3} << 30U;
+    fs::create_directory(folder / "large");
+    write_file(folder / "large" / "past-2-gib.bmp", "no bitmap");
+    fs::resize_file(folder / "large" / "past-2-gib.bmp", kThreeGiB);
+}
+
 // How a copy of the input differs from it: stamped `later` seconds after it, and with the byte
 // at `changed` (kNoByte: none) changed.
 struct ListingCopy {
@@ -516,6 +524,7 @@ const Setup kConsoleIsNullAndListingLinksToIt =
     Setup().prepared_by(link_listing_to_null).console_into("/dev/null");
 const Setup kFilesDatedAfter2038 = Setup().prepared_by(date_files_after_2038);
 const Setup kScratchLeftOver2GiB = Setup().prepared_by(grow_scratch_past_2_gib);
+const Setup kBitmapPast2GiB = Setup().prepared_by(make_bitmap_past_2_gib);
 const Setup kFolderOnExfat = Setup().runs_under(on_exfat("once")).needs(exfat_unavailable);
 const Setup kSecondRunOnExfat = Setup().runs_under(on_exfat("twice")).needs(exfat_unavailable);
 const Setup kFolderOnExfatIsDriveK =

@@ -152,6 +152,8 @@ extern const Setup kConsoleIsNullAndListingLinksToIt;
 extern const Setup kFilesDatedAfter2038;
 // The scratch file of an earlier run left 3 GiB long (sparse), past a 32-bit file offset.
 extern const Setup kScratchLeftOver2GiB;
+// A bitmap large/past-2-gib.bmp of 3 GiB, sparse, with no signature; beside it nothing else.
+extern const Setup kBitmapPast2GiB;
 // The folder moved onto a fresh exFAT file system, mounted with exfat-fuse from a loop device
 // in a mount namespace of the run's own (tests/support/run-on-exfat.sh), where each spelling of
 // a name gets an inode number of its own; there after a first run that converted; and also
