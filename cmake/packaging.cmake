@@ -10,6 +10,24 @@
 # cmake/source-date-epoch, which in a checkout holds only its placeholder.
 set(BITLOOM_RELEASE_EPOCH 1797897600) # 2026-12-22 00:00 UTC
 set(BITLOOM_SOURCE_DATE_EPOCH ${BITLOOM_RELEASE_EPOCH})
+
+# The release's date, written down once, above, as every document gives it: the man page, the
+# Debian changelog, the FreeDOS LSM, and NEWS.md's heading for this version, which is checked.
+function(bitloom_release_date variable format)
+  set(build_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${BITLOOM_RELEASE_EPOCH})
+  string(TIMESTAMP date "${format}" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${build_epoch}")
+  set(${variable} "${date}" PARENT_SCOPE)
+endfunction()
+bitloom_release_date(BITLOOM_RELEASE_DATE "%Y-%m-%d")
+bitloom_release_date(BITLOOM_RELEASE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000")
+file(STRINGS ${PROJECT_SOURCE_DIR}/NEWS.md news_heading REGEX "^## ${PROJECT_VERSION} " LIMIT_COUNT 1)
+if(NOT news_heading STREQUAL "## ${PROJECT_VERSION} (${BITLOOM_RELEASE_DATE})")
+  message(FATAL_ERROR "NEWS.md's heading for ${PROJECT_VERSION} is \"${news_heading}\", not "
+                      "\"## ${PROJECT_VERSION} (${BITLOOM_RELEASE_DATE})\": the release date is "
+                      "BITLOOM_RELEASE_EPOCH's")
+endif()
 file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/source-date-epoch exported_epoch LIMIT_COUNT 1)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(BITLOOM_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
@@ -62,11 +80,6 @@ if(BITLOOM_DOS)
                  ${PROJECT_BINARY_DIR}/dos/README.TXT)
   bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT)
   bitloom_plain_news(DOS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/dos/NEWS.TXT)
-  # The commit's date, in the form the LSM format wants.
-  set(build_epoch "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} ${BITLOOM_SOURCE_DATE_EPOCH})
-  string(TIMESTAMP BITLOOM_SOURCE_DATE "%Y-%m-%d" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${build_epoch}")
   configure_file(packaging/freedos/BITLOOM.LSM.in ${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM.lf @ONLY)
   bitloom_crlf_copy(${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM.lf ${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM)
   install(FILES ${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM DESTINATION APPINFO)
@@ -140,8 +153,7 @@ else()
   # The news and the changelog are compressed whatever their size, other documents when they
   # are over 4 kB, as dh_compress does; copyright never is, and holds the license.
   bitloom_gzip(${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/doc/NEWS.gz)
-  set(documents ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
-                ${PROJECT_BINARY_DIR}/doc/NEWS.gz)
+  set(documents ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/doc/NEWS.gz)
   # The README as the package's users read it: without its part for those who hold the
   # sources, which names files the package does not hold.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
@@ -166,7 +178,10 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/doc/bitloom.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES examples/sprite.bmp DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-  # Only the Debian package carries what lintian is told; cpack asks for it by name.
+  # Only the Debian package carries its changelog and what lintian is told, a component that
+  # cpack asks for by name; the Linux archive carries the news alone.
+  install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES packaging/debian/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME bitloom
           COMPONENT debian EXCLUDE_FROM_ALL)

@@ -43,17 +43,20 @@ if [ "${1:-}" = --from ]; then
 fi
 [ $# -eq 1 ] || fail "usage: release.sh [--from bitloom-VERSION.tar.gz] OUT"
 
+# Each tool a release runs, with the Debian package that brings it, which a failure names.
 missing=()
-tools=(cmake g++ aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ i686-linux-gnu-g++
-    riscv64-linux-gnu-g++ x86_64-w64-mingw32-windres emcmake gzip python3 dpkg-shlibdeps)
-[ -n "$source_archive" ] || tools+=(git)
-[ "$(id -u)" -eq 0 ] || tools+=(fakeroot)
+tools=(cmake:cmake g++:g++ aarch64-linux-gnu-g++:g++-aarch64-linux-gnu
+    arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf i686-linux-gnu-g++:g++-i686-linux-gnu
+    riscv64-linux-gnu-g++:g++-riscv64-linux-gnu x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64
+    x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 emcmake:emscripten gzip:gzip
+    python3:python3 dpkg-shlibdeps:dpkg-dev)
+[ -n "$source_archive" ] || tools+=(git:git)
+[ "$(id -u)" -eq 0 ] || tools+=(fakeroot:fakeroot)
 for tool in "${tools[@]}"; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
+    command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
 done
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || command -v x86_64-w64-mingw32-g++ >/dev/null ||
-    missing+=(x86_64-w64-mingw32-g++)
-[ ${#missing[@]} -eq 0 ] || fail "a release needs ${missing[*]}"
+[ ${#missing[@]} -eq 0 ] ||
+    fail "a release needs more of Debian's packages: apt-get install ${missing[*]}"
 
 out=$1
 made_out=

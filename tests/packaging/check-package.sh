@@ -29,6 +29,11 @@ runner=${2:-}
 source=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+version=$(sed -n 's/^project(bitloom VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+# The release's date, as NEWS.md's heading for this version gives it: every document that
+# dates the release gives this one.
+release_date=$(sed -n "s/^## $version (\([0-9-]*\))$/\1/p" "$source/NEWS.md")
+[ -n "$release_date" ] || { echo "check-package: NEWS.md dates no $version" >&2; exit 1; }
 
 exe=bin/bitloom
 sample=share/doc/bitloom/examples/sprite.bmp
@@ -36,7 +41,6 @@ news=share/doc/bitloom/NEWS.gz
 expected_files="$exe
 share/doc/bitloom/NEWS.gz
 share/doc/bitloom/README.md.gz
-share/doc/bitloom/changelog.Debian.gz
 share/doc/bitloom/copyright
 $sample
 share/man/man1/bitloom.1.gz"
@@ -199,7 +203,6 @@ if [ "$runner" = wine ]; then
     # On Windows, convert is the file-system tool; ImageMagick's command is magick.
     grep -q '^    magick ' "$readme_manual" && ! grep -q '^    convert ' "$readme_manual" ||
         fail "the Windows manual's ImageMagick recipe does not call magick"
-    version=$(sed -n 's/^project(bitloom VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
     "${BITLOOM_PYTHON:-python3}" "$source/tests/support/pe-version-strings.py" "$work/prefix/$exe" \
         >"$work/version.txt" ||
         fail "bitloom.exe has no version resource that can be read"
@@ -213,9 +216,9 @@ if [ "$runner" = wine ]; then
     # The README and the manual say which Windows the program runs on from what it imports:
     # only from these three DLLs, which every Windows has, calls that Windows XP has but for
     # GetFileInformationByHandleEx, GetFinalPathNameByHandleW, ReOpenFile and
-    # SetFileInformationByHandle, which came with Vista, and a subsystem
-    # version Vista (6.0) loads. An import not listed here needs its first Windows looked up
-    # before it is added.
+    # SetFileInformationByHandle, which came with Vista; so the header asks for subsystem
+    # version 6.0, Vista's, which an older Windows refuses to load with a plain message. An
+    # import not listed here needs its first Windows looked up before it is added.
     x86_64-w64-mingw32-objdump -p "$work/prefix/$exe" >"$work/pe.txt"
     awk '/DLL Name:/ { dll = $3; next } /^\t[0-9a-f]+\t/ && NF == 3 { print dll, $3 }' \
         "$work/pe.txt" | LC_ALL=C sort >"$work/imports.txt"
@@ -242,7 +245,7 @@ EOF
         fail "the README names GetFileInformationByHandleEx as the newest import, which bitloom.exe lacks"
     subsystem=$(awk '/^MajorSubsystemVersion/ { major = $2 } /^MinorSubsystemVersion/ { minor = $2 }
         END { print major * 100 + minor }' "$work/pe.txt")
-    [ "$subsystem" -le 600 ] || fail "bitloom.exe wants a Windows newer than Vista (subsystem $subsystem)"
+    [ "$subsystem" -eq 600 ] || fail "bitloom.exe's header asks for subsystem $subsystem, not Vista's 600"
     grep -qF 'Vista or later' "$source/README.md" && grep -qF 'Vista or later' "$readme_manual" ||
         fail "the README or the manual does not say Windows Vista or later"
 fi
@@ -258,8 +261,8 @@ if [ "$runner" = dos ]; then
     grep -qx 'End' <<<"$(tail -n 1 <<<"$lsm")" || fail "the LSM entry does not end with End"
     grep -q '^Platforms: *DOS$' <<<"$lsm" || fail "the LSM entry is not for DOS"
     grep -q '^Copying-policy: *MIT$' <<<"$lsm" || fail "the LSM entry has no MIT copying policy"
-    grep -q '^Entered-date: *[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]$' <<<"$lsm" ||
-        fail "the LSM entry's date is not a date"
+    grep -qx "Entered-date: *$release_date" <<<"$lsm" ||
+        fail "the LSM entry's date is not the release's, $release_date, that NEWS.md gives"
     # DOS shows file names in capitals; only the program's own messages write them small.
     ! grep -n 'sprite\.t[xm][tp]' "$readme_manual" |
         grep -vE '^[0-9]+:  (Error writing sprite\.txt!|sprite\.txt created successfully!)'$'\r''$' >&2 ||
@@ -293,6 +296,8 @@ elif [ -z "${text_files:-}" ]; then
         done
     # The man page says where to report a problem, and the tools it points to are the README's.
     zcat "$work/prefix/$man_page" >"$work/bitloom.1"
+    grep -q "^\.TH BITLOOM 1 $release_date " "$work/bitloom.1" ||
+        fail "the man page is not dated $release_date, the release's that NEWS.md gives"
     for section in 'REPORTING BUGS' 'AUTHOR' 'SEE ALSO'; do
         grep -qx "\.SH $section" "$work/bitloom.1" || fail "the man page has no $section"
     done
