@@ -118,6 +118,9 @@ needed=$(grep -o 'it needs glibc [0-9.]*' "$source/README.md" | head -n 1 | grep
 [ -n "$releases" ] && [ -n "$needed" ] || fail "the README does not name the releases and the glibc"
 libc=$(awk '$1 == "libc6" { print $2 }' "$work/depends.txt")
 [ "$libc" = "$needed" ] || fail "the package depends on libc6 $libc, the README on glibc $needed"
+# The README's troubleshooting quotes the Depends line an older release refuses.
+grep -qF "\`Depends: libc6 (>= $libc)\`" "$source/README.md" ||
+    fail "the README's troubleshooting does not quote the package's Depends, libc6 (>= $libc)"
 for release in "${releases%% and later,*}" "$(sed 's/.*, \(Ubuntu [0-9.]*\) and later/\1/' <<<"$releases")"; do
     glibc=$(glibc_of "$release") || fail "no glibc known for $release, which the README names"
     [ "$(printf '%s\n' "$needed" "$glibc" | sort -V | head -n 1)" = "$needed" ] ||
