@@ -4,12 +4,15 @@
 # file that is no bitmap:
 #  - in DOSBox's own shell, which has no FOR, MAKEALL.BAT given ten names (more than the
 #    nine a batch file sees at once) must collect each sprite's listing under its comment in
-#    SPRITES.INC, in the order given, and name the one that fails; bare, it must say how to
-#    name the sprites, end with ERRORLEVEL 1 and leave SPRITES.INC alone;
+#    SPRITES.INC, in the order given, name the one that fails and end with ERRORLEVEL 1, and
+#    given the sprites that convert, end with 0; bare, it must say how to name the sprites,
+#    end with ERRORLEVEL 1 and leave SPRITES.INC alone;
 #  - in DOSBox-X, bare, it must collect every *.BMP, each under a comment with its name (which
-#    DOSBox-X's FOR gives with its path), and leave out the file that is no bitmap;
-#  - on FreeDOS under QEMU, bare, it must collect every *.BMP in the order DOS lists them
-#    and leave out the file that is no bitmap.
+#    DOSBox-X's FOR gives with its path), leave out the file that is no bitmap and end with
+#    ERRORLEVEL 1, whatever order its FOR lists them in;
+#  - on FreeDOS under QEMU, bare, it must collect every *.BMP in the order DOS lists them,
+#    leave out the file that is no bitmap and end with ERRORLEVEL 1, the file that fails not
+#    being the last one listed; without that file, end with 0.
 # What a batch file prints comes back from neither of the last two. Without DOSBox-X for
 # Node.js (npm ci in tests/dos) or a FreeDOS boot floppy, that part is skipped.
 # Usage: batch-recipe.sh path/to/bitloom.com   (needs dosbox, and what the runners need)
@@ -67,11 +70,17 @@ named=(SHIP ARROW NOTES CHECKER SHIP ARROW CHECKER SHIP ARROW CHECKER)
 status=0
 (cd "$folder" && "$here/dosbox-run.sh" "$work/MAKEALL.BAT" "${named[@]/%/.BMP}" >"$work/console.txt") ||
     status=$?
-[ "$status" -le 1 ] || fail "MAKEALL.BAT did not run to its end in DOSBox ($status)"
+[ "$status" -eq 1 ] || fail "MAKEALL.BAT ended with ERRORLEVEL $status in DOSBox after a sprite failed"
 expect_collection SHIP ARROW CHECKER SHIP ARROW CHECKER SHIP ARROW CHECKER
 [ "$(tr -d '\r' <"$work/console.txt")" = "NOTES.BMP does not convert" ] ||
     fail "MAKEALL.BAT did not name the one sprite that failed: $(cat "$work/console.txt")"
-echo "batch-recipe: MAKEALL.BAT with ten names collected the nine listings and named NOTES.BMP"
+echo "batch-recipe: MAKEALL.BAT with ten names collected the nine listings, named NOTES.BMP, ERRORLEVEL 1"
+status=0
+(cd "$folder" && "$here/dosbox-run.sh" "$work/MAKEALL.BAT" SHIP.BMP ARROW.BMP >"$work/console.txt") ||
+    status=$?
+[ "$status" -eq 0 ] || fail "MAKEALL.BAT ended with ERRORLEVEL $status in DOSBox with every sprite converted"
+expect_collection SHIP ARROW
+echo "batch-recipe: MAKEALL.BAT with sprites that all convert, ERRORLEVEL 0"
 
 echo "== DOSBox's shell, bare"
 cp "$folder/SPRITES.INC" "$work/before.inc"
@@ -80,16 +89,18 @@ status=0
 [ "$status" -eq 1 ] || fail "a bare MAKEALL.BAT in DOSBox ended with ERRORLEVEL $status, not 1"
 grep -q 'name the sprites, as in MAKEALL SHIP.BMP ROCK.BMP'$'\r''$' "$work/console.txt" ||
     fail "a bare MAKEALL.BAT in DOSBox did not say how to name the sprites: $(cat "$work/console.txt")"
+# The README tells of the line DOSBox's shell prints first.
+grep -q '^Illegal command: FOR\.'$'\r''$' "$work/console.txt" ||
+    fail "a bare MAKEALL.BAT in DOSBox did not print what the README says first: $(cat "$work/console.txt")"
 cmp -s "$work/before.inc" "$folder/SPRITES.INC" || fail "a bare MAKEALL.BAT in DOSBox changed SPRITES.INC"
 echo "batch-recipe: a bare MAKEALL.BAT in DOSBox says how to name the sprites, ERRORLEVEL 1"
 
 echo "== DOSBox-X, bare"
 if [ -d "$here/node_modules/emulators" ]; then
     rm "$folder/SPRITES.INC"
-    # The exit code is that of the last sprite's run, whichever DOSBox-X lists last.
     status=0
     (cd "$folder" && "$here/dosboxx-run.js" "$work/MAKEALL.BAT" >/dev/null) || status=$?
-    [ "$status" -le 1 ] || fail "MAKEALL.BAT did not run to its end in DOSBox-X ($status)"
+    [ "$status" -eq 1 ] || fail "MAKEALL.BAT ended with ERRORLEVEL $status in DOSBox-X after a sprite failed"
     [ -f "$folder/SPRITES.INC" ] || fail "MAKEALL.BAT made no SPRITES.INC in DOSBox-X"
     # Listed in the order DOSBox-X's FOR gives, so compared sprite by sprite: each comment
     # and its listing as one line.
@@ -110,8 +121,16 @@ if [ ! -f "$boot" ]; then
     exit 0
 fi
 rm "$folder/SPRITES.INC" "$folder/SPRITE.TXT" "$folder/SPRITE.TMP"
+status=0
 (cd "$folder" && BITLOOM_FREEDOS_IMAGE=$boot "$here/freedos-run.sh" "$work/MAKEALL.BAT" >/dev/null) ||
-    fail "MAKEALL.BAT did not run to its end on FreeDOS"
-# DOS lists the sprites in directory order, the order they were copied onto the disk.
+    status=$?
+[ "$status" -eq 1 ] || fail "MAKEALL.BAT ended with ERRORLEVEL $status on FreeDOS after a sprite failed"
+# DOS lists the sprites in directory order, the order they were copied onto the disk, by
+# name: NOTES.BMP before SHIP.BMP.
 expect_collection ARROW CHECKER SHIP
-echo "batch-recipe: a bare MAKEALL.BAT on FreeDOS collected the three listings and left out the file that failed"
+echo "batch-recipe: a bare MAKEALL.BAT on FreeDOS collected the three listings, left out the file that failed, ERRORLEVEL 1"
+rm "$folder/NOTES.BMP" "$folder/SPRITES.INC"
+(cd "$folder" && BITLOOM_FREEDOS_IMAGE=$boot "$here/freedos-run.sh" "$work/MAKEALL.BAT" >/dev/null) ||
+    fail "MAKEALL.BAT did not end with ERRORLEVEL 0 on FreeDOS with every sprite converted"
+expect_collection ARROW CHECKER SHIP
+echo "batch-recipe: a bare MAKEALL.BAT on FreeDOS with every sprite converted, ERRORLEVEL 0"
