@@ -66,8 +66,12 @@ endfunction()
 # The lines of every fenced block after a "<!-- recipe: KIND -->" or "<!-- recipe: KIND
 # NAME -->" line, as tests/support/recipe-blocks.sh reads them, indented by four spaces, into
 # OUT. With WRAP, a pipeline wider than a DOS screen is cut after a "|", where a POSIX shell
-# reads on.
-function(bitloom_recipe_blocks out readme kind wrap)
+# reads on. With a CONTINUATION, a line still wider than COLUMNS is cut at its last space
+# that fits and goes on after the CONTINUATION, the shell's mark of a line that goes on
+# ("\\" for a POSIX shell, "^" for cmd). On WINDOWS a shell recipe calls ImageMagick as
+# magick: ImageMagick 7 and every ImageMagick for Windows is called so there, and convert is
+# Windows' own tool for converting a FAT volume to NTFS.
+function(bitloom_recipe_blocks out readme kind wrap continuation columns platform)
   execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/recipe-blocks.sh ${readme} ${kind}
                   OUTPUT_VARIABLE blocks COMMAND_ERROR_IS_FATAL ANY)
   string(REPLACE ";" "<semicolon>" blocks "${blocks}")
@@ -88,21 +92,41 @@ function(bitloom_recipe_blocks out readme kind wrap)
       endif()
       continue()
     endif()
-    # A pipeline too wide for the page goes on after its last "|" that fits: the shell
-    # reads a line that ends in "|" as going on.
+    # A line too wide for the page goes on after its last "|" that fits, or its last space
+    # before the shell's mark of a line that goes on.
     set(line "    ${line}")
+    if(platform STREQUAL "WINDOWS" AND kind STREQUAL "sh")
+      string(REGEX REPLACE "^    convert " "    magick " line "${line}")
+    endif()
     string(LENGTH "${line}" length)
-    while(wrap AND length GREATER bitloom_dos_columns)
-      string(SUBSTRING "${line}" 0 ${bitloom_dos_columns} head)
-      string(FIND "${head}" "| " cut REVERSE)
-      if(cut LESS 0)
+    while(length GREATER columns)
+      string(SUBSTRING "${line}" 0 ${columns} head)
+      set(cut -1)
+      if(wrap)
+        string(FIND "${head}" "| " cut REVERSE)
+      endif()
+      if(cut GREATER_EQUAL 0)
+        math(EXPR rest_at "${cut} + 2")
+        string(SUBSTRING "${line}" 0 ${rest_at} head)
+        string(REGEX REPLACE " +$" "" head "${head}")
+      elseif(NOT continuation STREQUAL "")
+        # Room for " " and the mark after the cut.
+        string(LENGTH "${continuation}" mark_length)
+        math(EXPR room "${columns} - 1 - ${mark_length}")
+        string(SUBSTRING "${line}" 0 ${room} head)
+        string(FIND "${head}" " " cut REVERSE)
+        # Never in the indent.
+        if(cut LESS 9)
+          break()
+        endif()
+        math(EXPR rest_at "${cut} + 1")
+        string(SUBSTRING "${line}" 0 ${cut} head)
+        set(head "${head} ${continuation}")
+      else()
         break()
       endif()
-      math(EXPR rest_at "${cut} + 2")
-      string(SUBSTRING "${line}" 0 ${rest_at} head)
       string(SUBSTRING "${line}" ${rest_at} -1 rest)
-      string(STRIP "${head}" head)
-      string(APPEND result "    ${head}\n")
+      string(APPEND result "${head}\n")
       set(line "        ${rest}")
       string(LENGTH "${line}" length)
     endwhile()
@@ -231,18 +255,22 @@ function(bitloom_manual platform readme template output)
     string(APPEND left_behind "${text}\n")
   endforeach()
 
-  # cmd reads no line that ends in "|" as going on, so on Windows a recipe keeps its line.
-  bitloom_recipe_blocks(BITLOOM_RECIPES ${readme} sh ${wrap_recipes})
-  bitloom_recipe_blocks(BITLOOM_PYTHON_RECIPE ${readme} python ${wrap_recipes})
-  bitloom_recipe_blocks(BITLOOM_BATCH ${readme} ${batch_kind} ${wrap_recipes})
-  bitloom_sample_block(BITLOOM_SAMPLE "${markdown}")
+  # cmd reads no line that ends in "|" as going on, so on Windows a recipe is cut only at a
+  # space, before a "^"; a POSIX shell reads on after a "|" or a "\\".
   if(platform STREQUAL "WINDOWS")
-    # ImageMagick 7 and every ImageMagick for Windows is called magick there; convert is
-    # Windows' own tool for converting a FAT volume to NTFS.
-    string(REGEX REPLACE "(^|\n)    convert " "\\1    magick " BITLOOM_RECIPES "${BITLOOM_RECIPES}")
-    if(BITLOOM_RECIPES MATCHES "(^|\n) *convert ")
-      message(FATAL_ERROR "a recipe of the Windows manual still calls convert")
-    endif()
+    set(continuation "^")
+  else()
+    set(continuation "\\")
+  endif()
+  bitloom_recipe_blocks(BITLOOM_RECIPES ${readme} sh ${wrap_recipes} "${continuation}" ${widest}
+                        ${platform})
+  bitloom_recipe_blocks(BITLOOM_PYTHON_RECIPE ${readme} python ${wrap_recipes} "" ${widest}
+                        ${platform})
+  bitloom_recipe_blocks(BITLOOM_BATCH ${readme} ${batch_kind} ${wrap_recipes} "" ${widest}
+                        ${platform})
+  bitloom_sample_block(BITLOOM_SAMPLE "${markdown}")
+  if(platform STREQUAL "WINDOWS" AND BITLOOM_RECIPES MATCHES "(^|\n) *convert ")
+    message(FATAL_ERROR "a recipe of the Windows manual still calls convert")
   endif()
   string(STRIP "${messages}" BITLOOM_MESSAGES)
   set(BITLOOM_MESSAGES "  ${BITLOOM_MESSAGES}\n")
@@ -257,19 +285,23 @@ function(bitloom_manual platform readme template output)
   if(NOT text MATCHES "^[\t\n -~]*$")
     message(FATAL_ERROR "the ${platform} manual holds characters outside ASCII")
   endif()
-  # A title's underline is drawn to the title's length, whatever the version's.
+  # A title's underline is drawn to the title's length, whatever the version's. A backslash
+  # that ends a line would keep the list from being cut there.
   string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REPLACE "\\" "<backslash>" text "${text}")
   string(REPLACE "\n" ";" lines "${text}")
   set(result "")
   set(previous "")
   foreach(line IN LISTS lines)
     string(REPLACE "<semicolon>" ";" measured "${line}")
+    string(REPLACE "<backslash>" "\\" measured "${measured}")
     string(LENGTH "${measured}" length)
     if(length GREATER widest)
       message(FATAL_ERROR "a line of the ${platform} manual is wider than ${widest} columns: ${measured}")
     endif()
     if(line MATCHES "^(=|-)+$" AND NOT previous STREQUAL "")
       string(REPLACE "<semicolon>" ";" title "${previous}")
+      string(REPLACE "<backslash>" "\\" title "${title}")
       string(LENGTH "${title}" title_length)
       string(REPEAT "${CMAKE_MATCH_1}" ${title_length} line)
     endif()
@@ -278,6 +310,7 @@ function(bitloom_manual platform readme template output)
   endforeach()
   string(REGEX REPLACE "\n$" "" result "${result}")
   string(REPLACE "<semicolon>" ";" text "${result}")
+  string(REPLACE "<backslash>" "\\" text "${text}")
   bitloom_write_crlf(${output} "${text}")
 endfunction()
 

@@ -3,9 +3,14 @@
 # that Bitloom turns each result into the listing the drawing gives. The pictures: the
 # sample's drawing, and drawings that are all white, all black and both, each saved as a
 # 1-bit grey, 8-bit grey, palette, RGB and opaque RGBA PNG; then the tallest sprite,
-# 8 x 16383, for every recipe whose tool can read a picture that tall. A recipe is the fenced
-# block after a "<!-- recipe: sh -->" or "<!-- recipe: python -->" line; each line of an sh
-# block is a recipe of its own.
+# 8 x 16383, for every recipe whose tool can read a picture that tall; then every picture of
+# tests/fixtures/pictures/ (transparent, half-transparent, grey, coloured), each X beside
+# X.listing, which the picture rule gives it, or X.refusal, a picture too tall or too wide
+# for a sprite, whose bitmap Bitloom must refuse. Every recipe reads the PNGs; those of
+# ImageMagick and Pillow the GIF, WebP and JPEG too, with ship.png named as the picture's
+# kind, as a user would type it. A recipe is the fenced block after a
+# "<!-- recipe: sh -->" or "<!-- recipe: python -->" line; each line of an sh block is a
+# recipe of its own.
 # Usage: readme-recipes.sh path/to/bitloom   (needs ImageMagick, netpbm and Pillow, in the
 # python3 that BITLOOM_PYTHON names, python3 on the path by default)
 set -euo pipefail
@@ -112,12 +117,13 @@ recipes() {
             END { if (body != "") print "python\t" body }'
     done
 }
-# Runs one recipe on a copy of PICTURE named ship.png and converts the result; the listing
-# is left in the run's folder, whose path is printed.
-convert_with() {
-    local kind=$1 text=$2 picture=$3 run
+# Runs one recipe on a copy of PICTURE named ship.png, or ship.EXT with the recipe's
+# "ship.png" so named, and leaves ship.bmp in the run's folder, whose path is printed.
+make_bitmap() {
+    local kind=$1 text=$2 picture=$3 extension=${4:-png} run
     run=$(mktemp -d "$work/run-XXXXXX")
-    cp "$picture" "$run/ship.png"
+    cp "$picture" "$run/ship.$extension"
+    text=${text//ship.png/ship.$extension}
     case "$kind" in
         sh) (cd "$run" && bash -euo pipefail -c "$text") 2>"$run/errors.txt" ||
                 { echo "$run"; return 1; } ;;
@@ -125,8 +131,67 @@ convert_with() {
                 (cd "$run" && "$python" recipe.py) 2>"$run/errors.txt" ||
                 { echo "$run"; return 1; } ;;
     esac
+    echo "$run"
+}
+# As make_bitmap, then converts the bitmap; the listing is left in the run's folder.
+convert_with() {
+    local run
+    run=$(make_bitmap "$@") || { echo "$run"; return 1; }
     (cd "$run" && "$bitloom" ship.bmp >/dev/null) || { echo "$run"; return 1; }
     echo "$run"
+}
+# Whether a recipe is ImageMagick's, which Debian's policy keeps from pictures taller than
+# 16000 pixels.
+is_imagemagick() { [[ $1 == "convert "* || $1 == "magick "* ]]; }
+
+# The page's pictures, each with its height.
+pictures=$source/tests/fixtures/pictures
+fixtures=()
+shopt -s nullglob
+for picture in "$pictures"/*.png "$pictures"/*.gif "$pictures"/*.webp "$pictures"/*.jpg; do
+    stem=${picture%.*}
+    [ -f "$stem.listing" ] || [ -f "$stem.refusal" ] ||
+        fail "$(basename "$picture") has neither a listing nor a refusal beside it"
+    fixtures+=("$picture")
+done
+shopt -u nullglob
+[ ${#fixtures[@]} -ge 10 ] || fail "found only ${#fixtures[@]} pictures in $pictures"
+declare -A height
+while read -r rows picture; do height[$picture]=$rows; done < <("$python" -c '
+import sys
+from PIL import Image
+for path in sys.argv[1:]:
+    with Image.open(path) as picture:
+        print(picture.height, path)' "${fixtures[@]}")
+
+# Runs one recipe on every picture of the page's: each that makes a sprite must give its
+# listing, and each that makes none a bitmap that Bitloom refuses.
+recipe_on_fixtures() {
+    local kind=$1 text=$2 picture name stem extension run status
+    for picture in "${fixtures[@]}"; do
+        name=$(basename "$picture")
+        stem=${picture%.*}
+        extension=${picture##*.}
+        if [ "$extension" != png ] && [[ $text == "pngtopnm "* ]]; then
+            continue
+        fi
+        if ! run=$(make_bitmap "$kind" "$text" "$picture" "$extension"); then
+            is_imagemagick "$text" && [ "${height[$picture]}" -gt 16000 ] ||
+                fail "recipe failed on $name: $text: $(cat "$run/errors.txt")"
+            continue
+        fi
+        status=0
+        (cd "$run" && "$bitloom" ship.bmp >console.txt) || status=$?
+        if [ -f "$stem.listing" ]; then
+            [ "$status" -eq 0 ] || fail "the bitmap of $name does not convert, from: $text"
+            cmp -s "$stem.listing" "$run/sprite.txt" || fail "wrong listing of $name from: $text
+$(diff "$stem.listing" "$run/sprite.txt" | tr -d '\r')"
+        else
+            [ "$status" -eq 1 ] && grep -q 'Invalid fileformat!' "$run/console.txt" ||
+                fail "the bitmap of $name, which makes no sprite, is not refused, from: $text"
+        fi
+        rm -rf "$run"
+    done
 }
 
 count=0
@@ -149,6 +214,8 @@ while IFS=$'\t' read -r kind text; do
             fail "only ImageMagick may fail on the tallest sprite, not: $text"
         echo "readme-recipes: ok, but not the tallest sprite (the README says so): $text"
     fi
+    recipe_on_fixtures "$kind" "$text"
+    echo "readme-recipes: ok, the page's pictures too: $text"
 done < <(recipes)
 [ "$count" -ge 3 ] || fail "found only $count recipes in the README"
 echo "readme-recipes: all $count recipes give the right listing of every picture"
