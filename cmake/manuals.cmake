@@ -70,10 +70,16 @@ endfunction()
 # that fits and goes on after the CONTINUATION, the shell's mark of a line that goes on
 # ("\\" for a POSIX shell, "^" for cmd). On WINDOWS a shell recipe calls ImageMagick as
 # magick: ImageMagick 7 and every ImageMagick for Windows is called so there, and convert is
-# Windows' own tool for converting a FAT volume to NTFS.
+# Windows' own tool for converting a FAT volume to NTFS. The batch files of a platform (KIND
+# dos or windows) are not the README's but examples/KIND/'s, as tests/support/batch-blocks.sh
+# reads them.
 function(bitloom_recipe_blocks out readme kind wrap continuation columns platform)
-  execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/recipe-blocks.sh ${readme} ${kind}
-                  OUTPUT_VARIABLE blocks COMMAND_ERROR_IS_FATAL ANY)
+  if(kind MATCHES "^(dos|windows)$")
+    set(reader ${PROJECT_SOURCE_DIR}/tests/support/batch-blocks.sh ${kind})
+  else()
+    set(reader ${PROJECT_SOURCE_DIR}/tests/support/recipe-blocks.sh ${readme} ${kind})
+  endif()
+  execute_process(COMMAND sh ${reader} OUTPUT_VARIABLE blocks COMMAND_ERROR_IS_FATAL ANY)
   string(REPLACE ";" "<semicolon>" blocks "${blocks}")
   string(REGEX REPLACE "\n$" "" blocks "${blocks}")
   string(REPLACE "\n" ";" lines "${blocks}")
@@ -188,7 +194,12 @@ endfunction()
 function(bitloom_manual platform readme template output)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${PROJECT_SOURCE_DIR}/tests/support/readme-table.sh
-               ${PROJECT_SOURCE_DIR}/tests/support/recipe-blocks.sh)
+               ${PROJECT_SOURCE_DIR}/tests/support/recipe-blocks.sh
+               ${PROJECT_SOURCE_DIR}/tests/support/batch-blocks.sh
+               ${PROJECT_SOURCE_DIR}/examples/dos/MAKEALL.BAT
+               ${PROJECT_SOURCE_DIR}/examples/dos/CONVERT1.BAT
+               ${PROJECT_SOURCE_DIR}/examples/windows/MAKEALL.BAT
+               ${PROJECT_SOURCE_DIR}/examples/windows/CONVERT1.BAT)
   file(READ ${readme} markdown)
   if(platform STREQUAL "DOS")
     set(listing_name SPRITE.TXT)

@@ -88,6 +88,7 @@ if(BITLOOM_DOS)
                 ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT
           DESTINATION DOC/BITLOOM)
   install(FILES examples/sprite.bmp DESTINATION DOC/BITLOOM RENAME SPRITE.BMP)
+  install(FILES examples/dos/MAKEALL.BAT examples/dos/CONVERT1.BAT DESTINATION DOC/BITLOOM)
   if(BITLOOM_SOURCES_ZIP)
     install(FILES ${BITLOOM_SOURCES_ZIP} DESTINATION SOURCE/BITLOOM RENAME SOURCES.ZIP)
   endif()
@@ -118,6 +119,7 @@ elseif(WIN32)
   install(TARGETS bitloom RUNTIME DESTINATION .)
   install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/LICENSE.txt
                 ${PROJECT_BINARY_DIR}/windows/NEWS.txt examples/sprite.bmp
+                examples/windows/MAKEALL.BAT examples/windows/CONVERT1.BAT
           DESTINATION .)
 else()
   include(GNUInstallDirs)
@@ -177,7 +179,7 @@ else()
   install(TARGETS bitloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_BINARY_DIR}/doc/bitloom.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES examples/sprite.bmp DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(FILES examples/sprite.bmp examples/Makefile DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   # Only the Debian package carries its changelog and what lintian is told, a component that
   # cpack asks for by name; the Linux archive carries the news alone.
   install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}

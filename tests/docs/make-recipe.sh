@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the README's Makefile for converting a folder of sprites, exactly as printed there
-# (the fenced block after "<!-- recipe: make -->"), with make -j8 on 20 sprites of different
+# Runs the Makefile for converting a folder of sprites that the Linux packages hold among
+# their examples, examples/Makefile of the sources, with make -j8 on 20 sprites of different
 # drawings, and checks each listing against the one its drawing gives; then that a sprite
 # that fails stops make, shows Bitloom's message for it and leaves no listing of it.
 # Usage: make-recipe.sh path/to/bitloom   (needs make and netpbm)
@@ -13,9 +13,8 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "make-recipe: $*" >&2; exit 1; }
 
-"$source/tests/support/recipe-blocks.sh" "$source/README.md" make | sed '1d; /^@@ /,$d' \
-    >"$work/Makefile"
-grep -q $'^\t' "$work/Makefile" || fail "no Makefile with recipe lines in the README"
+cp "$source/examples/Makefile" "$work/Makefile"
+grep -q $'^\t' "$work/Makefile" || fail "examples/Makefile has no recipe lines"
 
 mkdir "$work/sprites" "$work/drawings"
 for ((sprite = 0; sprite < 20; sprite++)); do

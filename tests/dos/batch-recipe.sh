@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the README's DOS batch files (the fenced blocks after "<!-- recipe: dos NAME -->"),
-# exactly as printed there, with the DOS build beside them, on a folder of sprites and one
+# Runs the DOS batch files that the DOS package holds, examples/dos/ of the sources, with the
+# DOS build beside them, on a folder of sprites and one
 # file that is no bitmap:
 #  - in DOSBox's own shell, which has no FOR, MAKEALL.BAT given ten names (more than the
 #    nine a batch file sees at once) must collect each sprite's listing under its comment in
@@ -28,11 +28,8 @@ fail() { echo "batch-recipe: $*" >&2; exit 1; }
 
 folder=$work/folder
 mkdir "$folder"
-# Each recipe as the file it names, with CR LF line ends.
-"$source/tests/support/recipe-files.sh" "$source/README.md" dos "$folder"
-[ -f "$folder/MAKEALL.BAT" ] && [ -f "$folder/CONVERT1.BAT" ] ||
-    fail "the README has no MAKEALL.BAT and CONVERT1.BAT"
-mv "$folder/MAKEALL.BAT" "$work/MAKEALL.BAT"
+cp "$source/examples/dos/CONVERT1.BAT" "$folder/"
+cp "$source/examples/dos/MAKEALL.BAT" "$work/MAKEALL.BAT"
 cp "$program" "$folder/BITLOOM.COM"
 
 "$source/tests/support/listing-of-drawing.sh" "$source/examples/sprite.pbm" >"$work/ship.listing"

@@ -42,6 +42,7 @@ expected_files="$exe
 share/doc/bitloom/NEWS.gz
 share/doc/bitloom/README.md.gz
 share/doc/bitloom/copyright
+share/doc/bitloom/examples/Makefile
 $sample
 share/man/man1/bitloom.1.gz"
 man_page=share/man/man1/bitloom.1.gz
@@ -50,15 +51,17 @@ if [ "$runner" = wine ]; then
     sample=sprite.bmp
     news=NEWS.txt
     manual=README.txt
-    expected_files="LICENSE.txt
+    expected_files="CONVERT1.BAT
+LICENSE.txt
+MAKEALL.BAT
 NEWS.txt
 README.txt
 bitloom.exe
 sprite.bmp"
-    text_files="LICENSE.txt NEWS.txt README.txt"
+    text_files="LICENSE.txt NEWS.txt README.txt MAKEALL.BAT CONVERT1.BAT"
     # The first line of the manual's list of what the zip holds, and the one after it.
     holds_from='^WHAT THE ZIP HOLDS' holds_to='^Nothing is installed'
-    batch_kind=windows
+    batch_kind=windows batch_folder=
 fi
 run_with=$runner
 if [ -z "$runner" ]; then
@@ -91,13 +94,16 @@ if [ "$runner" = dos ]; then
     manual=DOC/BITLOOM/README.TXT
     expected_files="APPINFO/BITLOOM.LSM
 BIN/BITLOOM.COM
+DOC/BITLOOM/CONVERT1.BAT
 DOC/BITLOOM/LICENSE.TXT
+DOC/BITLOOM/MAKEALL.BAT
 DOC/BITLOOM/NEWS.TXT
 DOC/BITLOOM/README.TXT
 DOC/BITLOOM/SPRITE.BMP"
-    text_files="APPINFO/BITLOOM.LSM DOC/BITLOOM/README.TXT DOC/BITLOOM/NEWS.TXT DOC/BITLOOM/LICENSE.TXT"
+    text_files="APPINFO/BITLOOM.LSM DOC/BITLOOM/README.TXT DOC/BITLOOM/NEWS.TXT DOC/BITLOOM/LICENSE.TXT
+DOC/BITLOOM/MAKEALL.BAT DOC/BITLOOM/CONVERT1.BAT"
     holds_from='^The package holds these files' holds_to='^With FreeDOS'
-    batch_kind=dos
+    batch_kind=dos batch_folder=DOC/BITLOOM/
     run_with=$source/tests/dos/dosbox-run.sh
 fi
 
@@ -182,14 +188,19 @@ if [ -n "${text_files:-}" ]; then
     [ -s "$work/named.txt" ] || fail "the manual does not list what its package holds"
     grep -v SOURCES.ZIP "$work/named.txt" | LC_ALL=C sort | cmp -s - <(files_under "$work/prefix") ||
         fail "the manual lists $(tr '\n' ' ' <"$work/named.txt")for a package of $(files_under "$work/prefix" | tr '\n' ' ')"
-    # The batch files it prints are the README's for its platform, line for line.
-    "$source/tests/support/recipe-blocks.sh" "$source/README.md" "$batch_kind" |
+    # The batch files it prints are the ones it holds, its platform's of the sources, line for
+    # line.
+    for name in MAKEALL.BAT CONVERT1.BAT; do
+        cmp -s "$source/examples/$batch_kind/$name" "$work/prefix/$batch_folder$name" ||
+            fail "the package's $batch_folder$name is not examples/$batch_kind/$name"
+    done
+    "$source/tests/support/batch-blocks.sh" "$batch_kind" |
         sed 's/^@@ \(.*\)/  \1:/' >"$work/batch-readme.txt"
     tr -d '\r' <"$readme_manual" | awk '/^  [A-Z0-9]+\.BAT:$/ { print; inside = 1; next }
         inside && /^    / { print substr($0, 5); next } inside && !/^$/ { inside = 0 }' \
         >"$work/batch-manual.txt"
     [ -s "$work/batch-readme.txt" ] && cmp -s "$work/batch-readme.txt" "$work/batch-manual.txt" ||
-        fail "the manual's batch files are not the README's for $batch_kind:
+        fail "the manual's batch files are not those of examples/$batch_kind:
 $(diff "$work/batch-readme.txt" "$work/batch-manual.txt")"
 fi
 if [ "$runner" = wine ]; then

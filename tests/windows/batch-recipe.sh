@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the README's batch files for cmd (the fenced blocks after "<!-- recipe: windows NAME
-# -->"), exactly as printed there, under `wine cmd /c`, with the Windows build beside them,
+# Runs the batch files for cmd that the Windows zip holds, examples/windows/ of the sources,
+# under `wine cmd /c`, with the Windows build beside them,
 # on a folder holding ship.bmp, "my ship.bmp" (a name with a space), sprites whose names hold
 # the characters cmd treats as its own (&, parentheses, ^ and %) and notes.bmp, which is no
 # bitmap. MAKEALL.BAT must collect every sprite's listing into SPRITES.INC, each under a
@@ -25,10 +25,7 @@ wineboot --init >/dev/null 2>&1 || fail "wine could not make its prefix"
 
 folder=$work/folder
 mkdir "$folder"
-# Each recipe as the file it names, with CR LF line ends.
-"$source/tests/support/recipe-files.sh" "$source/README.md" windows "$folder"
-[ -f "$folder/MAKEALL.BAT" ] && [ -f "$folder/CONVERT1.BAT" ] ||
-    fail "the README has no MAKEALL.BAT and CONVERT1.BAT for cmd"
+cp "$source/examples/windows/MAKEALL.BAT" "$source/examples/windows/CONVERT1.BAT" "$folder/"
 cp "$program" "$folder/bitloom.exe"
 cp "$source/examples/sprite.bmp" "$folder/ship.bmp"
 # The sprites that list as the arrow: a space, and each character cmd reads as its own.

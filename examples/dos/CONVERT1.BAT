@@ -1,0 +1,10 @@
+@ECHO OFF
+BITLOOM %1 > NUL
+IF ERRORLEVEL 1 GOTO failed
+ECHO ; %1>>SPRITES.INC
+TYPE SPRITE.TXT >> SPRITES.INC
+GOTO end
+:failed
+ECHO %1 does not convert
+SET FAILED=1
+:end
