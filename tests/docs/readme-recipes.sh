@@ -219,3 +219,28 @@ while IFS=$'\t' read -r kind text; do
 done < <(recipes)
 [ "$count" -ge 3 ] || fail "found only $count recipes in the README"
 echo "readme-recipes: all $count recipes give the right listing of every picture"
+
+# The troubleshooting's line for a sprite wider than 8 pixels, run as printed on a picture
+# 24 pixels wide: three columns of 8, from the left, each listing as its part of the drawing.
+crop=$(grep -o '`convert ship.png -crop [^`]*`' "$source/README.md" | tr -d '`')
+[ -n "$crop" ] || fail "the README has no line that cuts a wide sprite into columns"
+mkdir "$work/wide"
+{
+    printf 'P1\n24 3\n'
+    printf '%s\n' 101010101111111100000000 010101011111111100000000 110011000000000011111111 |
+        sed 's/./& /g'
+} >"$work/wide/drawing.pbm"
+convert "$work/wide/drawing.pbm" "$work/wide/ship.png"
+(cd "$work/wide" && eval "$crop") || fail "the README's line for wide sprites failed: $crop"
+for column in 0 1 2; do
+    part=$work/wide/column-$column.png
+    [ "$(identify -format '%w' "$part" 2>/dev/null)" = 8 ] || fail "$crop made no 8-pixel column $column"
+    pnm=$work/wide/part-$column.pbm
+    pngtopnm "$part" | ppmtopgm | pgmtopbm -threshold >"$pnm"
+    convert "$work/wide/drawing.pbm" -crop "8x3+$((column * 8))+0" +repage "$work/wide/expected-$column.pbm"
+    cmp -s <(pnmtoplainpnm "$pnm" | tail -n +3 | tr -d ' \n') \
+        <(pnmtoplainpnm "$work/wide/expected-$column.pbm" 2>/dev/null | tail -n +3 | tr -d ' \n') ||
+        fail "$crop: column $column is not the drawing's pixels $((column * 8)) to $((column * 8 + 7))"
+done
+[ ! -e "$work/wide/column-3.png" ] || fail "$crop made more columns than the picture has"
+echo "readme-recipes: the README's line cuts a 24-pixel sprite into three columns of 8"
