@@ -270,6 +270,10 @@ static_assert(sizeof(ExtendedFreeSpace) == kExtendedFreeSpaceBytes, "AX=7303h's 
 inline FreeSpace dos_extended_free_space(unsigned drive) {
     const char root[] = {static_cast<char>('A' + drive), ':', '\\', '\0'};
     ExtendedFreeSpace space;
+    // The answer's size and version go in as 0, as the call asks; a DOS that does not know
+    // it leaves the bytes per sector at 0.
+    space.size = 0;
+    space.version = 0;
     space.sector_bytes = 0;
     std::uint16_t function = kDosExtendedFreeSpace;
     std::uint16_t size = sizeof space;

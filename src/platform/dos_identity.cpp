@@ -176,8 +176,10 @@ FileFacts facts_of(InputFile file) {
 // The name is opened for a moment, since DOSBox's folder mounts each keep a list of their
 // folder's names, and one that the shell's redirection created through a second drive letter
 // is missing from this one's list, though it opens; one listed that does not open cannot be
-// looked at. Where the table gives no place, the run's own names, which lie in one directory
-// and are no link (DOS file systems have none), are keyed by their canonical names.
+// looked at. Where the table gives no place, the run's own names, which lie in one directory,
+// are keyed by their canonical names: FAT has no links. A DOSBox folder mount follows the
+// host's, so there one own name linked to the other is taken for another file; the run then
+// cannot read its scratch copy back whole, and ends with that failure, never a success.
 FileFacts facts_of_name(const char *name) {
     const int handle = dos_open(name);
     if (handle == kNoHandle) {
