@@ -11,25 +11,8 @@
 set(BITLOOM_RELEASE_EPOCH 1797897600) # 2026-12-22 00:00 UTC
 set(BITLOOM_SOURCE_DATE_EPOCH ${BITLOOM_RELEASE_EPOCH})
 
-# The release's date, written down once, above, as every document gives it: the man page, the
-# Debian changelog, the FreeDOS LSM, and NEWS.md's heading for this version, which is checked.
-function(bitloom_release_date variable format)
-  set(build_epoch "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} ${BITLOOM_RELEASE_EPOCH})
-  string(TIMESTAMP date "${format}" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${build_epoch}")
-  set(${variable} "${date}" PARENT_SCOPE)
-endfunction()
-bitloom_release_date(BITLOOM_RELEASE_DATE "%Y-%m-%d")
-bitloom_release_date(BITLOOM_RELEASE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000")
-file(STRINGS ${PROJECT_SOURCE_DIR}/NEWS.md news_heading REGEX "^## ${PROJECT_VERSION} " LIMIT_COUNT 1)
-if(NOT news_heading STREQUAL "## ${PROJECT_VERSION} (${BITLOOM_RELEASE_DATE})")
-  message(FATAL_ERROR "NEWS.md's heading for ${PROJECT_VERSION} is \"${news_heading}\", not "
-                      "\"## ${PROJECT_VERSION} (${BITLOOM_RELEASE_DATE})\": the release date is "
-                      "BITLOOM_RELEASE_EPOCH's")
-endif()
 file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/source-date-epoch exported_epoch LIMIT_COUNT 1)
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
+if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   set(BITLOOM_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 elseif(exported_epoch MATCHES "^[0-9]+$")
   set(BITLOOM_SOURCE_DATE_EPOCH ${exported_epoch})
@@ -44,6 +27,30 @@ else()
       set(BITLOOM_SOURCE_DATE_EPOCH ${commit_epoch})
     endif()
   endif()
+endif()
+
+# The release's date, written down once, above, as every document gives it: the man page, the
+# Debian changelog, the FreeDOS LSM, and NEWS.md's heading for this version, which is checked.
+# string(TIMESTAMP) gives the time SOURCE_DATE_EPOCH names, so the build's own is put back
+# after, or left unset where it was.
+function(bitloom_release_date variable format)
+  set(build_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${BITLOOM_RELEASE_EPOCH})
+  string(TIMESTAMP date "${format}" UTC)
+  if(build_epoch STREQUAL "")
+    unset(ENV{SOURCE_DATE_EPOCH})
+  else()
+    set(ENV{SOURCE_DATE_EPOCH} "${build_epoch}")
+  endif()
+  set(${variable} "${date}" PARENT_SCOPE)
+endfunction()
+bitloom_release_date(BITLOOM_RELEASE_DATE "%Y-%m-%d")
+bitloom_release_date(BITLOOM_RELEASE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000")
+file(STRINGS ${PROJECT_SOURCE_DIR}/NEWS.md news_heading REGEX "^## ${PROJECT_VERSION} " LIMIT_COUNT 1)
+if(NOT news_heading STREQUAL "## ${PROJECT_VERSION} (${BITLOOM_RELEASE_DATE})")
+  message(FATAL_ERROR "NEWS.md's heading for ${PROJECT_VERSION} is \"${news_heading}\", not "
+                      "\"## ${PROJECT_VERSION} (${BITLOOM_RELEASE_DATE})\": the release date is "
+                      "BITLOOM_RELEASE_EPOCH's")
 endif()
 
 set(BITLOOM_DEBIAN_RELEASE 1)
