@@ -63,7 +63,7 @@ function(bitloom_gzip input output)
     DEPENDS ${input})
 endfunction()
 
-configure_file(doc/bitloom.1.in ${PROJECT_BINARY_DIR}/doc/bitloom.1 @ONLY)
+include(cmake/manuals.cmake)
 
 # Writes a copy of a text file with CR LF line ends, for DOS and Windows users
 # (bitloom_write_crlf is cmake/manuals.cmake's).
@@ -79,12 +79,8 @@ if(BITLOOM_DOS)
   # sources as a zip, those in SOURCE\BITLOOM\SOURCES.ZIP.
   set(BITLOOM_SOURCES_ZIP "" CACHE FILEPATH
       "The sources as a zip, for SOURCE\\BITLOOM\\SOURCES.ZIP of the FreeDOS package")
-  include(cmake/manuals.cmake)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               README.md NEWS.md packaging/freedos/README.TXT.in packaging/freedos/BITLOOM.LSM.in)
-  bitloom_manual(DOS ${PROJECT_SOURCE_DIR}/README.md
-                 ${PROJECT_SOURCE_DIR}/packaging/freedos/README.TXT.in
-                 ${PROJECT_BINARY_DIR}/dos/README.TXT)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/freedos/BITLOOM.LSM.in)
+  bitloom_manual(DOS ${PROJECT_BINARY_DIR}/dos/README.TXT)
   bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/dos/LICENSE.TXT)
   bitloom_plain_news(DOS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/dos/NEWS.TXT)
   configure_file(packaging/freedos/BITLOOM.LSM.in ${PROJECT_BINARY_DIR}/dos/BITLOOM.LSM.lf @ONLY)
@@ -102,7 +98,6 @@ if(BITLOOM_DOS)
 elseif(EMSCRIPTEN)
   # The page as cmake/web.cmake assembles it, a short README and the licence, with CR LF line
   # ends, which every system's text editor shows.
-  include(cmake/manuals.cmake)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/web/README.txt.in)
   configure_file(packaging/web/README.txt.in ${PROJECT_BINARY_DIR}/web/README.txt.lf @ONLY)
   bitloom_crlf_copy(${PROJECT_BINARY_DIR}/web/README.txt.lf ${PROJECT_BINARY_DIR}/web/README.txt)
@@ -115,12 +110,7 @@ elseif(WIN32)
   # which Notepad and `type` show line by line: a manual for Windows users made like the DOS
   # one, the news as plain text and the license. The man page is left out: it is the Linux
   # program's, and the manual says all it says that holds on Windows.
-  include(cmake/manuals.cmake)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               README.md NEWS.md packaging/windows/README.txt.in)
-  bitloom_manual(WINDOWS ${PROJECT_SOURCE_DIR}/README.md
-                 ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in
-                 ${PROJECT_BINARY_DIR}/windows/README.txt)
+  bitloom_manual(WINDOWS ${PROJECT_BINARY_DIR}/windows/README.txt)
   bitloom_crlf_copy(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/windows/LICENSE.txt)
   bitloom_plain_news(WINDOWS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_BINARY_DIR}/windows/NEWS.txt)
   install(TARGETS bitloom RUNTIME DESTINATION .)
@@ -156,6 +146,7 @@ else()
   string(REPLACE "\n" "\n " BITLOOM_LICENSE_BODY " ${license}")
   configure_file(packaging/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
   configure_file(packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  bitloom_man_page(LINUX ${PROJECT_BINARY_DIR}/doc/bitloom.1)
   bitloom_gzip(${PROJECT_BINARY_DIR}/doc/bitloom.1 ${PROJECT_BINARY_DIR}/doc/bitloom.1.gz)
   bitloom_gzip(${PROJECT_BINARY_DIR}/debian/changelog
                ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)

@@ -24,10 +24,25 @@ target_link_options(bitloom_checked PRIVATE ${bitloom_web_options} -sSTACK_OVERF
   -sASSERTIONS=1)
 set_target_properties(bitloom_checked PROPERTIES SUFFIX .js)
 
+# The rows of the README's table whose header line is HEADER, each row's cells joined by
+# "<cell>" and without backticks, into OUT (a list), as tests/support/readme-table.sh reads
+# them.
+function(bitloom_table_rows out readme header)
+  execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/readme-table.sh ${readme} ${header}
+                  OUTPUT_VARIABLE table COMMAND_ERROR_IS_FATAL ANY)
+  if(table STREQUAL "")
+    message(FATAL_ERROR "no table \"${header}\" in the README")
+  endif()
+  string(REPLACE ";" "<semicolon>" table "${table}")
+  string(REPLACE "\t" "<cell>" table "${table}")
+  string(REGEX REPLACE "\n$" "" table "${table}")
+  string(REPLACE "\n" ";" rows "${table}")
+  set(${out} "${rows}" PARENT_SCOPE)
+endfunction()
+
 # What each message means, in the words of the README's table of messages, for the page to
 # show beside a message: a script that sets kMessageMeanings, a Map from a message's first
 # line to its "When" column.
-include(cmake/manuals.cmake)
 function(bitloom_message_meanings output)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
   bitloom_table_rows(rows ${PROJECT_SOURCE_DIR}/README.md "| Message | Blank line before | When |")

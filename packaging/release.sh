@@ -49,7 +49,7 @@ tools=(cmake:cmake g++:g++ aarch64-linux-gnu-g++:g++-aarch64-linux-gnu
     arm-linux-gnueabihf-g++:g++-arm-linux-gnueabihf i686-linux-gnu-g++:g++-i686-linux-gnu
     riscv64-linux-gnu-g++:g++-riscv64-linux-gnu x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64
     x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 emcmake:emscripten gzip:gzip
-    python3:python3 dpkg-shlibdeps:dpkg-dev)
+    python3:python3 dpkg-shlibdeps:dpkg-dev groff:groff-base)
 [ -n "$source_archive" ] || tools+=(git:git)
 [ "$(id -u)" -eq 0 ] || tools+=(fakeroot:fakeroot)
 for tool in "${tools[@]}"; do

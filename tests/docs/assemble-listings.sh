@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Feeds the listing of every fixture bitmap that converts and of the sample to a real
-# assembler, xa (the 6502 cross-assembler of Debian's xa65), the way the README shows, and
+# assembler, xa (the 6502 cross-assembler of Debian's xa65), the way the man page shows, and
 # checks that the bytes it assembles are the listing's digits, one byte a line; then that a
 # line of nine digits, which a padding byte that is not 0 gives, is refused.
 # Usage: assemble-listings.sh path/to/bitloom   (needs xa)
@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "assemble-listings: $*" >&2; exit 1; }
 
-# The README's example program: the listing under a label, at origin $1000.
+# The man page's example program: the listing under a label, at origin $1000.
 printf '* = $1000\nsprite\n#include "sprite.txt"\n' >"$work/main.s"
 
 # The bytes a listing's digits stand for, as hexadecimal pairs, one a line.

@@ -11,6 +11,8 @@
 # processor of its kind that the README names. Its README names no file of the sources that
 # the package does not hold, and its man page says where to report a problem and the tools it
 # names are the README's.
+# On Windows and DOS the manual is the man page rendered for the platform: it holds each part of
+# the reference, and none of what the platform does not have.
 # With "wine" the build is a Windows one: a .zip of bitloom.exe, with its version resource
 # and importing only what the README says, README.txt, NEWS.txt, LICENSE.txt and sprite.bmp,
 # the text files plain ASCII with CR LF line ends, whose program runs under wine; README.txt
@@ -21,7 +23,7 @@
 # FreeDOS reads, and the manual must be rendered for DOS and tell how to install before it
 # tells how to try the sample.
 # On Windows and DOS the news is plain text, and each manual lists the files its package
-# holds, and the batch files of its platform as the README prints them.
+# holds, its platform's batch files among them, which are the sources' examples/KIND/.
 set -euo pipefail
 
 build=$(realpath "$1")
@@ -60,7 +62,7 @@ bitloom.exe
 sprite.bmp"
     text_files="LICENSE.txt NEWS.txt README.txt MAKEALL.BAT CONVERT1.BAT"
     # The first line of the manual's list of what the zip holds, and the one after it.
-    holds_from='^WHAT THE ZIP HOLDS' holds_to='^Nothing is installed'
+    holds_from='^WHAT THE ZIP HOLDS' holds_to='^ *Nothing is installed'
     batch_kind=windows batch_folder=
 fi
 run_with=$runner
@@ -102,7 +104,7 @@ DOC/BITLOOM/README.TXT
 DOC/BITLOOM/SPRITE.BMP"
     text_files="APPINFO/BITLOOM.LSM DOC/BITLOOM/README.TXT DOC/BITLOOM/NEWS.TXT DOC/BITLOOM/LICENSE.TXT
 DOC/BITLOOM/MAKEALL.BAT DOC/BITLOOM/CONVERT1.BAT"
-    holds_from='^The package holds these files' holds_to='^With FreeDOS'
+    holds_from='^ *The package holds these files' holds_to='^ *With FreeDOS'
     batch_kind=dos batch_folder=DOC/BITLOOM/
     run_with=$source/tests/dos/dosbox-run.sh
 fi
@@ -174,34 +176,27 @@ if [ -n "${text_files:-}" ]; then
             grep -qF -- "$message" "$readme_manual" ||
                 fail "the manual lacks the message \"$message\""
         done
-    # Every title is underlined to its length.
-    tr -d '\r' <"$readme_manual" | awk 'prev != "" && /^(=+|-+)$/ && length($0) != length(prev) {
-        print "the underline of \"" prev "\" is " length($0) " long"; bad = 1 } { prev = $0 }
-        END { exit bad }' >&2 || fail "the manual has underlines not as long as their titles"
+    # The whole reference, as the man page holds it.
+    for part in 'BITMAP FORMAT' 'LISTING FORMAT' 'MESSAGES' 'EXIT STATUS' 'WHAT A RUN LEAVES BEHIND' \
+        'REFUSED RUNS' 'MANY SPRITES' 'REPORTING BUGS'; do
+        grep -qx "$part"$'\r' "$readme_manual" || fail "the manual has no part $part"
+        grep -qx "\.SH $part" "$source/doc/bitloom.1.in" || fail "the man page has no part $part"
+    done
     # Neither system has FIFOs or /dev paths, nor a README's Markdown.
     ! grep -Eni 'FIFO|/dev/|```|<!--' "$readme_manual" >&2 ||
         fail "the manual speaks of FIFOs, /dev paths or holds Markdown"
     # The files the manual says its package holds are the package's own, each of them; the
     # sources are packed in a release alone.
     tr -d '\r' <"$readme_manual" | sed -n "/$holds_from/,/$holds_to/p" |
-        sed -n 's/^    \([^ ]*\)  .*/\1/p' | tr '\\' / >"$work/named.txt"
+        sed -n 's/^ \+\([^ ]\+\)  .*/\1/p' | tr '\\' / >"$work/named.txt"
     [ -s "$work/named.txt" ] || fail "the manual does not list what its package holds"
     grep -v SOURCES.ZIP "$work/named.txt" | LC_ALL=C sort | cmp -s - <(files_under "$work/prefix") ||
         fail "the manual lists $(tr '\n' ' ' <"$work/named.txt")for a package of $(files_under "$work/prefix" | tr '\n' ' ')"
-    # The batch files it prints are the ones it holds, its platform's of the sources, line for
-    # line.
+    # The batch files it names are its platform's of the sources, byte for byte.
     for name in MAKEALL.BAT CONVERT1.BAT; do
         cmp -s "$source/examples/$batch_kind/$name" "$work/prefix/$batch_folder$name" ||
             fail "the package's $batch_folder$name is not examples/$batch_kind/$name"
     done
-    "$source/tests/support/batch-blocks.sh" "$batch_kind" |
-        sed 's/^@@ \(.*\)/  \1:/' >"$work/batch-readme.txt"
-    tr -d '\r' <"$readme_manual" | awk '/^  [A-Z0-9]+\.BAT:$/ { print; inside = 1; next }
-        inside && /^    / { print substr($0, 5); next } inside && !/^$/ { inside = 0 }' \
-        >"$work/batch-manual.txt"
-    [ -s "$work/batch-readme.txt" ] && cmp -s "$work/batch-readme.txt" "$work/batch-manual.txt" ||
-        fail "the manual's batch files are not those of examples/$batch_kind:
-$(diff "$work/batch-readme.txt" "$work/batch-manual.txt")"
 fi
 if [ "$runner" = wine ]; then
     # A manual for Windows users: nothing about building, tests or other systems.
@@ -212,7 +207,7 @@ if [ "$runner" = wine ]; then
         grep -qF -- "$topic" "$readme_manual" || fail "the Windows manual lacks \"$topic\""
     done
     # On Windows, convert is the file-system tool; ImageMagick's command is magick.
-    grep -q '^    magick ' "$readme_manual" && ! grep -q '^    convert ' "$readme_manual" ||
+    grep -q '^ *magick ' "$readme_manual" && ! grep -q '^ *convert ' "$readme_manual" ||
         fail "the Windows manual's ImageMagick recipe does not call magick"
     "${BITLOOM_PYTHON:-python3}" "$source/tests/support/pe-version-strings.py" "$work/prefix/$exe" \
         >"$work/version.txt" ||
@@ -275,10 +270,10 @@ if [ "$runner" = dos ]; then
     grep -qx "Entered-date: *$release_date" <<<"$lsm" ||
         fail "the LSM entry's date is not the release's, $release_date, that NEWS.md gives"
     # DOS shows file names in capitals; only the program's own messages write them small.
-    ! grep -n 'sprite\.t[xm][tp]' "$readme_manual" |
-        grep -vE '^[0-9]+:  (Error writing sprite\.txt!|sprite\.txt created successfully!)'$'\r''$' >&2 ||
+    ! sed 's/Error writing sprite\.txt!//g; s/sprite\.txt created successfully!//g' "$readme_manual" |
+        grep -n 'sprite\.t[xm][tp]' >&2 ||
         fail "the DOS manual names sprite.txt or sprite.tmp in small letters"
-    grep -q '^    FDNPKG REMOVE BITLOOM'$'\r''$' "$readme_manual" || fail "the DOS manual does not tell how to remove"
+    grep -q '^ *FDNPKG REMOVE BITLOOM'$'\r''$' "$readme_manual" || fail "the DOS manual does not tell how to remove"
     # The sample is tried where the package put it, so installing comes first.
     installing=$(grep -n '^INSTALLING' "$readme_manual" | cut -d: -f1 || true)
     trying=$(grep -n '^TRYING THE SAMPLE' "$readme_manual" | cut -d: -f1 || true)
@@ -326,7 +321,7 @@ documents=("$readme_manual")
 [ -n "$runner" ] || documents+=("$work/prefix/$man_page")
 for document in "${documents[@]}"; do
     zcat -f "$document" | tr -d '\r' | awk '
-        /^(## Reporting a problem|\.SH REPORTING BUGS|REPORTING A PROBLEM)$/ { inside = 1; next }
+        /^(## Reporting a problem|\.SH REPORTING BUGS|REPORTING BUGS)$/ { inside = 1; next }
         inside && /^(## |\.SH |[A-Z][A-Z ]+$)/ { inside = 0 } inside' | grep -qF -- "$address" ||
         fail "$(basename "$document") does not give the banner's address, $address, for reports"
 done

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Prints the rows of the Markdown table whose header line is exactly HEADER, without the
 # header and its rule: one line a row, its cells without backticks and separated by tabs.
-# Every reader of the README's tables (the manuals' generator, the package checks) takes them
+# Every reader of the README's table of messages (the web build, the package checks) takes it
 # from here. Usage: readme-table.sh FILE HEADER
 set -eu
 awk -v header="$2" '
