@@ -307,9 +307,12 @@ elif [ -z "${text_files:-}" ]; then
     for section in 'REPORTING BUGS' 'AUTHOR' 'SEE ALSO'; do
         grep -qx "\.SH $section" "$work/bitloom.1" || fail "the man page has no $section"
     done
+    # Each tool it points to is one the README or the page's own text tells how to use.
+    sed -n '/^\.SH SEE ALSO/q; p' "$work/bitloom.1" >"$work/man-text.txt"
     sed -n '/^\.SH SEE ALSO/,$p' "$work/bitloom.1" | sed -n 's/^\.BR \([^ ]*\) (1).*/\1/p' |
         while read -r tool; do
-            grep -q "\b$tool\b" "$source/README.md" || fail "the man page points to $tool(1), which the README never names"
+            grep -q "\b$tool\b" "$source/README.md" "$work/man-text.txt" ||
+                fail "the man page points to $tool(1), which neither the README nor the page names"
         done
 fi
 [ -n "$runner" ] || { static_for_processor "$work/prefix/$exe" && no_mmx "$work/prefix/$exe"; }
