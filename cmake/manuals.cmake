@@ -1,9 +1,9 @@
 # The man page and the manuals made from it. doc/bitloom.1.in is the one reference: as it is
 # configured it is the Linux man page, and groff renders it as the DOS package's README.TXT
 # (-rdos=1) or the Windows zip's README.txt (-rwindows=1), plain ASCII 78 columns wide, which
-# a DOS text screen shows whole, with CR LF line ends. What the page prints for DOS and
-# Windows users alone, the README's sample and its recipes for making a bitmap, is filled in
-# from the README as each platform's shell reads it, so that neither can drift from it.
+# a DOS text screen shows whole, with CR LF line ends. The page's recipes for making a bitmap
+# are the README's, as each platform's shell reads them, and the DOS and Windows manuals show
+# the README's sample, so that neither can drift from it.
 #   bitloom_man_page(LINUX|DOS|WINDOWS OUTPUT)
 #   bitloom_manual(DOS|WINDOWS OUTPUT)
 #   bitloom_plain_news(DOS|WINDOWS NEWS OUTPUT)
@@ -32,9 +32,9 @@ function(bitloom_roff_literal out text)
 endfunction()
 
 # The lines of every README recipe of KIND (sh or python), as tests/support/recipe-blocks.sh
-# reads them, four spaces in and as PLATFORM's shell reads them, into OUT. On DOS, whose
-# users run them on a POSIX system, a line too wide for the page is cut after its last "|"
-# that fits, where the shell reads on, or else at its last space that fits, before a "\\";
+# reads them, four spaces in and as PLATFORM's shell reads them, into OUT. On Linux and DOS,
+# whose users run them on a POSIX system, a line too wide for the page is cut after its last
+# "|" that fits, where the shell reads on, or else at its last space that fits, before a "\\";
 # cmd reads no line that ends in "|" as going on, so on Windows a line is cut only at a
 # space, before a "^". On Windows ImageMagick is called as magick: ImageMagick 7 and every
 # ImageMagick for Windows is called so there, and convert is Windows' own tool for
@@ -68,7 +68,7 @@ function(bitloom_recipe_lines out readme kind platform)
     while(length GREATER columns)
       string(SUBSTRING "${line}" 0 ${columns} head)
       set(cut -1)
-      if(platform STREQUAL "DOS")
+      if(NOT platform STREQUAL "WINDOWS")
         string(FIND "${head}" "| " cut REVERSE)
       endif()
       if(cut GREATER_EQUAL 0)
@@ -124,13 +124,11 @@ function(bitloom_man_page platform output)
                ${PROJECT_SOURCE_DIR}/doc/bitloom.1.in
                ${PROJECT_SOURCE_DIR}/tests/support/recipe-blocks.sh)
   set(BITLOOM_SAMPLE "")
-  set(BITLOOM_RECIPES "")
-  set(BITLOOM_PYTHON_RECIPE "")
   if(NOT platform STREQUAL "LINUX")
     bitloom_sample_lines(BITLOOM_SAMPLE ${readme})
-    bitloom_recipe_lines(BITLOOM_RECIPES ${readme} sh ${platform})
-    bitloom_recipe_lines(BITLOOM_PYTHON_RECIPE ${readme} python ${platform})
   endif()
+  bitloom_recipe_lines(BITLOOM_RECIPES ${readme} sh ${platform})
+  bitloom_recipe_lines(BITLOOM_PYTHON_RECIPE ${readme} python ${platform})
   configure_file(${PROJECT_SOURCE_DIR}/doc/bitloom.1.in ${output} @ONLY)
 endfunction()
 

@@ -131,7 +131,9 @@ echo "== lintian"
 lintian --pedantic --info --display-level '>=pedantic' --fail-on error,warning,info,pedantic "$deb" ||
     fail "lintian finds fault with the package"
 # The overrides lintian is told belong to this package alone.
-dpkg-deb -c "$deb" | grep -q ' \./usr/share/lintian/overrides/bitloom$' ||
+# (grep reads the whole listing: one that stops at the match would end dpkg-deb with SIGPIPE,
+# which pipefail takes as a failure.)
+dpkg-deb -c "$deb" | grep ' \./usr/share/lintian/overrides/bitloom$' >/dev/null ||
     fail "the package lacks its lintian overrides"
 
 "$source/tests/support/listing-of-drawing.sh" "$source/examples/sprite.pbm" >"$work/expected.txt"
@@ -155,7 +157,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" >"$work/apt.txt" 2>&1 |
     fail "apt-get install failed: $(cat "$work/apt.txt")"
 dpkg -L bitloom >"$work/files.txt"
 [ "$(command -v bitloom)" = /usr/bin/bitloom ] || fail "bitloom is not on the path"
-man bitloom 2>/dev/null | grep -q "sprite.txt" || fail "man bitloom shows no page"
+man bitloom 2>/dev/null | grep "sprite.txt" >/dev/null || fail "man bitloom shows no page"
 zcat /usr/share/doc/bitloom/NEWS.gz | cmp -s - "$source/NEWS.md" ||
     fail "/usr/share/doc/bitloom/NEWS.gz is not NEWS.md"
 

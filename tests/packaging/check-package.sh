@@ -130,7 +130,7 @@ static_for_processor() {
 # an MMX register).
 no_mmx() {
     [ "$processor" = i686 ] || return 0
-    ! objdump -d "$1" | grep -qE '%mm[0-7]|\semms\b' ||
+    ! objdump -d "$1" | grep -E '%mm[0-7]|\semms\b' >/dev/null ||
         fail "$1 uses MMX, which a Pentium Pro lacks"
 }
 
@@ -257,7 +257,7 @@ EOF
 fi
 if [ "$runner" = dos ]; then
     for text in $text_files; do
-        ! tr -d '\r' <"$work/prefix/$text" | grep -q '.\{81\}' || fail "$text is wider than 80 columns"
+        ! tr -d '\r' <"$work/prefix/$text" | grep '.\{81\}' >/dev/null || fail "$text is wider than 80 columns"
     done
     lsm=$(tr -d '\r' <"$work/prefix/APPINFO/BITLOOM.LSM")
     for field in Title Version Entered-date Description Keywords Author Maintained-by; do
@@ -325,7 +325,7 @@ documents=("$readme_manual")
 for document in "${documents[@]}"; do
     zcat -f "$document" | tr -d '\r' | awk '
         /^(## Reporting a problem|\.SH REPORTING BUGS|REPORTING BUGS)$/ { inside = 1; next }
-        inside && /^(## |\.SH |[A-Z][A-Z ]+$)/ { inside = 0 } inside' | grep -qF -- "$address" ||
+        inside && /^(## |\.SH |[A-Z][A-Z ]+$)/ { inside = 0 } inside' | grep -F -- "$address" >/dev/null ||
         fail "$(basename "$document") does not give the banner's address, $address, for reports"
 done
 
