@@ -20,6 +20,8 @@ set -euo pipefail
 
 program=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=tests/dos/dos-settings.sh
+source "$here/dos-settings.sh"
 source=$(realpath "$here/../..")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -112,22 +114,21 @@ else
 fi
 
 echo "== FreeDOS, bare"
-boot=${BITLOOM_FREEDOS_IMAGE:-$source/../shared/freedos/boot.img}
+boot=${setting[FREEDOS_IMAGE]}
 if [ ! -f "$boot" ]; then
     echo "batch-recipe: skipped on FreeDOS: no FreeDOS boot floppy at $boot"
     exit 0
 fi
 rm "$folder/SPRITES.INC" "$folder/SPRITE.TXT" "$folder/SPRITE.TMP"
 status=0
-(cd "$folder" && BITLOOM_FREEDOS_IMAGE=$boot "$here/freedos-run.sh" "$work/MAKEALL.BAT" >/dev/null) ||
-    status=$?
+(cd "$folder" && "$here/freedos-run.sh" "$work/MAKEALL.BAT" >/dev/null) || status=$?
 [ "$status" -eq 1 ] || fail "MAKEALL.BAT ended with ERRORLEVEL $status on FreeDOS after a sprite failed"
 # DOS lists the sprites in directory order, the order they were copied onto the disk, by
 # name: NOTES.BMP before SHIP.BMP.
 expect_collection ARROW CHECKER SHIP
 echo "batch-recipe: a bare MAKEALL.BAT on FreeDOS collected the three listings, left out the file that failed, ERRORLEVEL 1"
 rm "$folder/NOTES.BMP" "$folder/SPRITES.INC"
-(cd "$folder" && BITLOOM_FREEDOS_IMAGE=$boot "$here/freedos-run.sh" "$work/MAKEALL.BAT" >/dev/null) ||
+(cd "$folder" && "$here/freedos-run.sh" "$work/MAKEALL.BAT" >/dev/null) ||
     fail "MAKEALL.BAT did not end with ERRORLEVEL 0 on FreeDOS with every sprite converted"
 expect_collection ARROW CHECKER SHIP
 echo "batch-recipe: a bare MAKEALL.BAT on FreeDOS with every sprite converted, ERRORLEVEL 0"

@@ -9,34 +9,17 @@
 // Usage: dosboxx-run.js PROGRAM.COM [ARGUMENT...]
 //        dosboxx-run.js BATCH.BAT [ARGUMENT...]   (a batch file, called from C:\TOOLS; no
 //                                                 console comes back)
-// Options, from the environment:
-//   BITLOOM_DOSBOXX_CPU=8086|286|386  the processor (386 by default)
-//   BITLOOM_DOSBOXX_CORE=LINE         the [cpu] core line ("core=normal" by default)
-//   BITLOOM_DOSBOXX_SECONDS=N         the time limit of one session, 60 by default
-//   BITLOOM_DOSBOXX_LFN=1             long file names, as DOS 7.1 has them (lfn=true, ver=7.1)
-//   BITLOOM_DOSBOXX_DEBUG=1           copy DOSBox-X's own messages to standard error
-//   BITLOOM_DOS_CONSOLE=REDIRECTION   send the program's standard output there instead
-//                                     (">SPRITE.TXT", ">>OUT.TXT"), relative to C:; no
-//                                     console comes back
-//   BITLOOM_DOS_FIRST_RUN=ARGUMENTS   run the program once before with those arguments, its
-//                                     standard output to NUL
-//   BITLOOM_DOS_READ_ONLY=NAME, BITLOOM_DOS_HIDDEN=NAME, BITLOOM_DOS_SYSTEM=NAME
-//                                     give the file NAME that attribute first, with DOSBox-X's
-//                                     own ATTRIB
-//   BITLOOM_DOS_IMAGE=1               copy the folder onto a FAT floppy image, as dosbox-run.sh
-//                                     does (but of 360 KiB), mounted as drive A: and the current
-//                                     drive; afterwards the image is checked with fsck.fat (126
-//                                     when it is damaged) and its files are copied back into the
-//                                     folder; BITLOOM_DOS_FREE_CLUSTERS=N and BITLOOM_DOS_DISK=KIB
-//                                     do the same and fill the image or choose its size, as
-//                                     there (fat-image.sh, with dosfstools and mtools)
+// The settings marked dosboxx in dos-settings.sh, which reads them from the environment, say
+// where the folder goes and how the program runs; on a FAT image (fat-image.sh, with
+// dosfstools and mtools) it is drive A: and the current drive, and the image is checked with
+// fsck.fat afterwards (126 when it is damaged) and its files are copied back into the folder.
 //
 // DOSBox-X itself sometimes dies on a busy machine: a WebAssembly trap (seen in DOS_CloseFile,
 // as the program ends with its standard output redirected into a file). A session works on a
 // copy of the folder in the emulator's memory and touches the folder only once it has read
 // everything back, so a session that dies has changed nothing and is run again from the
-// start, up to five times in all, each in a process of its own (BITLOOM_DOSBOXX_SESSION set,
-// the runner's own variable), so that nothing of a trapped emulator is left to the next.
+// start, up to five times in all, each in a process of its own (the runner again, with
+// sessionFlag before its arguments), so that nothing of a trapped emulator is left to the next.
 // Run `npm ci` in this folder first.
 "use strict";
 
@@ -45,12 +28,25 @@ const fs = require("fs");
 const path = require("path");
 
 const here = __dirname;
+
+// The settings, each by its name in dos-settings.sh, as that reads them from the environment.
+function readSettings() {
+    const run = childProcess.spawnSync("bash", ["-c", `source "${here}/dos-settings.sh" && print_settings`],
+        { stdio: ["ignore", "pipe", "inherit"] });
+    if (run.status !== 0) {
+        process.exit(run.status === null ? 125 : run.status);
+    }
+    return Object.fromEntries(run.stdout.toString().split("\n").filter((line) => line !== "")
+        .map((line) => [line.slice(0, line.indexOf("=")), line.slice(line.indexOf("=") + 1)]));
+}
+
+const setting = readSettings();
 const dist = path.join(here, "node_modules", "emulators", "dist");
 const tools = "TOOLS"; // the runner's own files, a folder of drive C:
-const timeLimitMs = Number(process.env.BITLOOM_DOSBOXX_SECONDS || 60) * 1000;
-const cpu = process.env.BITLOOM_DOSBOXX_CPU || "386";
-const consoleRedirection = process.env.BITLOOM_DOS_CONSOLE || `> C:\\${tools}\\CONSOLE.TXT`;
-const sessionVariable = "BITLOOM_DOSBOXX_SESSION";
+const timeLimitMs = Number(setting.DOSBOXX_SECONDS) * 1000;
+const cpu = setting.DOSBOXX_CPU;
+const consoleRedirection = setting.DOS_CONSOLE || `> C:\\${tools}\\CONSOLE.TXT`;
+const sessionFlag = "--session";
 const sessionLimit = 5;
 // How a session tells the runner that the emulator died before the folder was touched.
 const emulatorDiedStatus = 75;
@@ -86,14 +82,14 @@ function treeFiles(node, prefix = "") {
 function dosboxConf() {
     return [
         "[cpu]",
-        process.env.BITLOOM_DOSBOXX_CORE || "core=normal",
+        setting.DOSBOXX_CORE,
         `cputype=${cpu === "8086" ? "8086" : cpu === "286" ? "286" : "386"}`,
         "cycles=max",
         "[mixer]",
         "nosound=true",
         "[speaker]",
         "pcspeaker=false",
-        ...(process.env.BITLOOM_DOSBOXX_LFN ? ["[dos]", "lfn=true", "ver=7.1"] : []),
+        ...(setting.DOSBOXX_LFN ? ["[dos]", "lfn=true", "ver=7.1"] : []),
         "[autoexec]",
         "mount c .",
         "c:",
@@ -102,12 +98,12 @@ function dosboxConf() {
     ].join("\r\n");
 }
 
-// The ATTRIB lines for the attributes the variables ask for.
+// The ATTRIB lines for the attributes the settings ask for.
 function attributeLines() {
-    const attributes = { BITLOOM_DOS_READ_ONLY: "+R", BITLOOM_DOS_HIDDEN: "+H", BITLOOM_DOS_SYSTEM: "+S" };
+    const attributes = { DOS_READ_ONLY: "+R", DOS_HIDDEN: "+H", DOS_SYSTEM: "+S" };
     return Object.entries(attributes)
-        .filter(([variable]) => process.env[variable])
-        .map(([variable, flag]) => `ATTRIB ${flag} ${process.env[variable]}`);
+        .filter(([name]) => setting[name])
+        .map(([name, flag]) => `ATTRIB ${flag} ${setting[name]}`);
 }
 
 // The batch lines that record the exit code of the command before them in the file STATUS:
@@ -121,29 +117,26 @@ function statusLines(status) {
 }
 
 // Whether the folder goes onto a FAT image, and the image's name on drive C:.
-const onImage = Boolean(process.env.BITLOOM_DOS_IMAGE || process.env.BITLOOM_DOS_FREE_CLUSTERS ||
-    process.env.BITLOOM_DOS_DISK);
+const onImage = Boolean(setting.DOS_IMAGE || setting.DOS_FREE_CLUSTERS || setting.DOS_DISK);
 const imageName = "DISK.IMG";
 
-// Runs `script` in bash with fat-image.sh's functions and `args` as $1...; what it prints to
-// standard output, or null when it fails.
+// Runs `script` in bash with fat-image.sh's functions, following the settings, and `args` as
+// $1...; what it prints to standard output, or null when it fails.
 function withFatImage(script, ...args) {
     const run = childProcess.spawnSync("bash", ["-c", `set -euo pipefail
+source "${here}/dos-settings.sh"
 source "${here}/fat-image.sh"
 ${script}`, "bash", ...args], { stdio: ["ignore", "pipe", "inherit"], env: process.env });
     return run.status === 0 ? run.stdout.toString() : null;
 }
 
-// The folder's files on a new FAT image, made, filled and given its size as in dosbox-run.sh,
-// but of 360 KiB where no size is asked for: DOSBox-X mounts no smaller floppy image.
+// The folder's files on a new FAT image, as dosbox-run.sh makes it (image_of_folder), but of
+// 360 KiB where no size is asked for: DOSBox-X mounts no smaller floppy image.
 function imageOf(folder) {
     const work = fs.mkdtempSync(path.join(require("os").tmpdir(), "dosboxx-run-"));
     try {
         const image = path.join(work, imageName);
-        const made = withFatImage(`make_image "$1" 360
-if [ -n "$(ls -A "$2")" ]; then mcopy -s -m -i "$1" "$2"/* ::; fi
-if [ -n "\${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then fill_image "$1" "$BITLOOM_DOS_FREE_CLUSTERS" "$3"; fi`,
-            image, folder, work);
+        const made = withFatImage(`image_of_folder "$1" 360 "$2" "$3"`, image, folder, work);
         if (made === null) {
             throw new Error("the FAT image cannot be made");
         }
@@ -176,7 +169,7 @@ copy_back "$1" "$2"`, image, folder);
 const isBatch = (programPath) => /\.bat$/i.test(programPath);
 
 function runBatch(programPath, args) {
-    const first = process.env.BITLOOM_DOS_FIRST_RUN;
+    const first = setting.DOS_FIRST_RUN;
     const launch = isBatch(programPath)
         ? `CALL C:\\${tools}\\PROGRAM.BAT ${args.join(" ")}`
         : `C:\\${tools}\\PROGRAM.COM ${args.join(" ")} ${consoleRedirection}`;
@@ -214,7 +207,7 @@ let folderTouched = false;
 
 // One session: the emulator from start to end, and the folder put back from what it left.
 async function session() {
-    const [programPath, ...args] = process.argv.slice(2);
+    const [programPath, ...args] = process.argv.slice(3);
     const folder = process.cwd();
     require(path.join(dist, "emulators.js"));
     const emulators = globalThis.emulators;
@@ -233,7 +226,7 @@ async function session() {
     init.push({ dosboxConf: dosboxConf(), jsdosConf: { version: "8" } });
 
     const ci = await emulators.dosboxXNode(init);
-    if (process.env.BITLOOM_DOSBOXX_DEBUG) {
+    if (setting.DOSBOXX_DEBUG) {
         ci.events().onStdout((message) => process.stderr.write(`${message}\n`));
     }
     const files = await filesWhenDone(ci);
@@ -304,8 +297,8 @@ function endSession(error) {
 // Sessions until one is not cut short by the emulator's death, with what it printed.
 function sessions() {
     for (let started = 0; started < sessionLimit; ++started) {
-        const run = childProcess.spawnSync(process.execPath, process.argv.slice(1), {
-            env: { ...process.env, [sessionVariable]: "1" },
+        const run = childProcess.spawnSync(process.execPath, [process.argv[1], sessionFlag,
+            ...process.argv.slice(2)], {
             stdio: ["inherit", "pipe", "pipe"],
             maxBuffer: 256 * 1024 * 1024,
         });
@@ -319,7 +312,7 @@ function sessions() {
     return 125;
 }
 
-if (process.env[sessionVariable]) {
+if (process.argv[2] === sessionFlag) {
     process.on("uncaughtException", endSession);
     session().then((code) => process.exit(code), endSession);
 } else {

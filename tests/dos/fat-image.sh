@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Sourced by the DOS runners: the FAT-image steps and batch lines they share.
+# Sourced by the DOS runners after dos-settings.sh: the FAT-image steps and batch lines they
+# share, which follow the runner's `setting`.
 
 # This folder, tests/dos, where the files the runners share lie.
 dos_tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
@@ -8,24 +9,24 @@ dos_tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 # partition on an image without a partition table.
 hidden_sectors=63
 
-# Makes IMAGE, an empty FAT floppy image: of the size BITLOOM_DOS_DISK names in KiB (360, 720
-# or 1440, each with the clusters mkfs.fat gives that floppy: 1024, 1024 and 512 bytes), or
-# else of KIB KiB, made with mkfs.fat's OPTIONS. With BITLOOM_DOS_FAT16_CLUSTER_KIB=N it is
-# instead the FAT16 partition of a hard disk, behind hidden_sectors, with clusters of N KiB
-# and 4200 of them, a few more than the fewest FAT16 has (4085); with BITLOOM_DOS_FAT32=1 the
-# FAT32 partition of one, with clusters of 512 bytes and 70000 of them, a few more than the
+# Makes IMAGE, an empty FAT floppy image: of the size the setting DOS_DISK names in KiB (360,
+# 720 or 1440, each with the clusters mkfs.fat gives that floppy: 1024, 1024 and 512 bytes),
+# or else of KIB KiB, made with mkfs.fat's OPTIONS. With DOS_FAT16_CLUSTER_KIB=N it is instead
+# the FAT16 partition of a hard disk, behind hidden_sectors, with clusters of N KiB and 4200
+# of them, a few more than the fewest FAT16 has (4085); with DOS_FAT32=1 the FAT32 partition
+# of one, with clusters of 512 bytes and 70000 of them, a few more than the
 # fewest FAT32 has (65525). Arguments: IMAGE KIB [OPTIONS...].
 make_image() {
     local image=$1 kib=$2
     shift 2
-    if [ -n "${BITLOOM_DOS_FAT32:-}" ]; then
+    if [ -n "${setting[DOS_FAT32]}" ]; then
         mkfs.fat -C -F 32 -s 1 -h "$hidden_sectors" "$image" 36000 >/dev/null
-    elif [ -n "${BITLOOM_DOS_FAT16_CLUSTER_KIB:-}" ]; then
-        local cluster=$BITLOOM_DOS_FAT16_CLUSTER_KIB
+    elif [ -n "${setting[DOS_FAT16_CLUSTER_KIB]}" ]; then
+        local cluster=${setting[DOS_FAT16_CLUSTER_KIB]}
         mkfs.fat -C -F 16 -s "$((cluster * 2))" -h "$hidden_sectors" "$image" \
             "$((4200 * cluster + 256))" >/dev/null
-    elif [ -n "${BITLOOM_DOS_DISK:-}" ]; then
-        mkfs.fat -C "$image" "$BITLOOM_DOS_DISK" >/dev/null
+    elif [ -n "${setting[DOS_DISK]}" ]; then
+        mkfs.fat -C "$image" "${setting[DOS_DISK]}" >/dev/null
     else
         mkfs.fat -C "$@" "$image" "$kib" >/dev/null
     fi
@@ -46,18 +47,31 @@ fill_image() {
     fi
 }
 
-# Gives files on the FAT image IMAGE the attributes the runners' variables ask for: the file
-# BITLOOM_DOS_READ_ONLY read-only, BITLOOM_DOS_HIDDEN hidden, BITLOOM_DOS_SYSTEM system.
+# Makes IMAGE with make_image and copies the files of FOLDER onto it, then fills it until
+# DOS_FREE_CLUSTERS clusters are free, if that is set. Arguments: IMAGE KIB FOLDER SCRATCH.
+image_of_folder() {
+    local image=$1 kib=$2 folder=$3 scratch=$4
+    make_image "$image" "$kib"
+    if [ -n "$(ls -A "$folder")" ]; then
+        mcopy -s -m -i "$image" "$folder"/* ::
+    fi
+    if [ -n "${setting[DOS_FREE_CLUSTERS]}" ]; then
+        fill_image "$image" "${setting[DOS_FREE_CLUSTERS]}" "$scratch"
+    fi
+}
+
+# Gives files on the FAT image IMAGE the attributes the settings ask for: the file
+# DOS_READ_ONLY read-only, DOS_HIDDEN hidden, DOS_SYSTEM system.
 set_attributes() {
     local image=$1
-    if [ -n "${BITLOOM_DOS_READ_ONLY:-}" ]; then
-        mattrib -i "$image" +r "::$BITLOOM_DOS_READ_ONLY"
+    if [ -n "${setting[DOS_READ_ONLY]}" ]; then
+        mattrib -i "$image" +r "::${setting[DOS_READ_ONLY]}"
     fi
-    if [ -n "${BITLOOM_DOS_HIDDEN:-}" ]; then
-        mattrib -i "$image" +h "::$BITLOOM_DOS_HIDDEN"
+    if [ -n "${setting[DOS_HIDDEN]}" ]; then
+        mattrib -i "$image" +h "::${setting[DOS_HIDDEN]}"
     fi
-    if [ -n "${BITLOOM_DOS_SYSTEM:-}" ]; then
-        mattrib -i "$image" +s "::$BITLOOM_DOS_SYSTEM"
+    if [ -n "${setting[DOS_SYSTEM]}" ]; then
+        mattrib -i "$image" +s "::${setting[DOS_SYSTEM]}"
     fi
 }
 
@@ -85,13 +99,13 @@ le32() {
 
 # Writes DISK, a hard disk of 16 heads and 63 sectors a track holding the FAT partition
 # PARTITION behind hidden_sectors, in whole cylinders, with a partition table that gives it as
-# FAT16 (type 06h) or, with BITLOOM_DOS_FAT32, as FAT32 (0Ch, reached by LBA); prints its
+# FAT16 (type 06h) or, with DOS_FAT32, as FAT32 (0Ch, reached by LBA); prints its
 # cylinders.
 make_hard_disk() {
     local partition=$1 disk=$2 cylinder=$((16 * 63 * 512)) sectors size type='\x06'
     sectors=$(($(stat -c %s "$partition") / 512))
     size=$(((hidden_sectors + sectors) * 512))
-    [ -n "${BITLOOM_DOS_FAT32:-}" ] && type='\x0c'
+    [ -n "${setting[DOS_FAT32]}" ] && type='\x0c'
     truncate -s "$((hidden_sectors * 512))" "$disk"
     # shellcheck disable=SC2059 # the format is made of escapes only
     printf "\\x00\\xfe\\xff\\xff$type\\xfe\\xff\\xff$(le32 "$hidden_sectors")$(le32 "$sectors")" |
@@ -126,6 +140,19 @@ status_lines() {
     while IFS= read -r line; do
         printf '%s\r\n' "${line//@STATUS@/"$status"}"
     done <"$dos_tests/status-lines.txt"
+}
+
+# Prints the batch lines that run LAUNCH, the program or what launches it: once with the
+# arguments of DOS_FIRST_RUN, if that is set, its standard output to NUL; then with ARGUMENTS
+# and REDIRECTION after them, which DOS passes in the command tail as they stand, followed by
+# the status lines for the file STATUS. Arguments: LAUNCH ARGUMENTS REDIRECTION STATUS.
+run_lines() {
+    local launch=$1 arguments=$2 redirection=$3 status=$4
+    if [ -n "${setting[DOS_FIRST_RUN]}" ]; then
+        printf '%s %s > NUL\r\n' "$launch" "${setting[DOS_FIRST_RUN]}"
+    fi
+    printf '%s %s %s\r\n' "$launch" "$arguments" "$redirection"
+    status_lines "$status"
 }
 
 # Writes a DOS program that leaves ESP = 0x1234FFFE and ends:

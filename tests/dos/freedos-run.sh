@@ -3,7 +3,7 @@
 # the DOS prompt would, with the current folder as the current drive. The same contract as
 # dosbox-run.sh: prints what the program wrote to standard output (CR LF line ends and all)
 # and exits with its exit code as ERRORLEVEL gave it: 0, 1, or 2 for anything higher. 124
-# means QEMU did not finish in time (BITLOOM_FREEDOS_SECONDS, 60 by default), 125 that the
+# means QEMU did not finish in time (the setting FREEDOS_SECONDS), 125 that the
 # program did not run, 126 that fsck.fat finds the data floppy damaged.
 #
 # Usage: freedos-run.sh PROGRAM.COM [ARGUMENT...]
@@ -11,54 +11,29 @@
 #                                                 does not redirect what a called batch
 #                                                 file prints, so no console comes back)
 #
-# Drive A: is a copy of the FreeDOS boot floppy (BITLOOM_FREEDOS_IMAGE, by default
-# ../shared/freedos/boot.img from the project's root), which holds the program, the run's
-# AUTOEXEC.BAT and the console it captures. The folder goes onto a 1.44 MB data floppy with
-# 2 KiB clusters, drive B:; after the run the floppy is checked with fsck.fat and its files
-# are copied back into the folder, which is emptied first. Options, from the environment:
-#   BITLOOM_DOS_DISK=KIB          make the data floppy one of 360, 720 or 1440 KiB as mkfs.fat
-#                                 makes it, in place of the one above (fat-image.sh)
-#   BITLOOM_DOS_FAT32=1           put the folder on the FAT32 partition of a hard disk,
-#                                 drive C:, in place of the floppy (fat-image.sh)
-#   BITLOOM_DOS_FREE_CLUSTERS=N   fill the data floppy until N clusters are free
-#   BITLOOM_DOS_READ_ONLY=NAME    give the file NAME on it the read-only attribute
-#   BITLOOM_DOS_HIDDEN=NAME       give the file NAME on it the hidden attribute
-#   BITLOOM_DOS_SYSTEM=NAME       give the file NAME on it the system attribute
-#   BITLOOM_DOS_WRITE_PROTECTED=1 write-protect the data floppy
-#   BITLOOM_FREEDOS_VERSION=X.YY  make the kernel report that DOS version (VERSION= in a copy
-#                                 of the boot floppy's CONFIG.SYS)
-#   BITLOOM_DOS_ESP_LEFT_SET=1    first run a program that leaves ESP = 0x1234FFFE
-#   BITLOOM_DOS_MEMORY_KIB=N      run the program through memory-launcher.com, found beside
-#                                 it, with about N KiB of memory free
-#   BITLOOM_DOS_FREE_HANDLES=N    run it through handle-launcher.com, found beside it, with
-#                                 only N (1 or more) unused entries in its handle table: it
-#                                 can hold N files open at once
-#   BITLOOM_DOS_FIRST_RUN=ARGUMENTS  run it once before with those arguments, its standard
-#                                 output to NUL
-#   BITLOOM_DOS_CONSOLE=REDIRECTION  send its standard output there instead (">SPRITE.TXT",
-#                                 ">>OUT.TXT"), relative to B:'s current directory; no
-#                                 console comes back
-#   BITLOOM_FREEDOS_PROTECT_DURING_LISTING=1  write-protect the data floppy through QEMU's
-#                                 monitor once more than 1000 lines of a listing (".db"
-#                                 lines) have reached it; the run goes on to its end
-#   BITLOOM_DOS_IMAGE is the DOSBox runner's and means nothing here.
-# Needs qemu-system-i386, dosfstools and mtools.
+# Drive A: is a copy of the FreeDOS boot floppy (the setting FREEDOS_IMAGE), which holds the
+# program, the run's AUTOEXEC.BAT and the console it captures. The folder goes onto a 1.44 MB
+# data floppy with 2 KiB clusters, drive B:; after the run the floppy is checked with
+# fsck.fat and its files are copied back into the folder, which is emptied first. The
+# settings marked freedos in dos-settings.sh, which reads them from the environment, change
+# the data disk and how the program runs. Needs qemu-system-i386, dosfstools and mtools.
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=tests/dos/dos-settings.sh
+source "$here/dos-settings.sh"
 # shellcheck source=tests/dos/fat-image.sh
 source "$here/fat-image.sh"
-boot=${BITLOOM_FREEDOS_IMAGE:-$here/../../../shared/freedos/boot.img}
 program=$(realpath "$1")
 shift
 folder=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-time_limit=${BITLOOM_FREEDOS_SECONDS:-60}
+time_limit=${setting[FREEDOS_SECONDS]}
 export MTOOLS_NO_VFAT=1
 
 # The shared boot floppy is never changed: the run boots a copy.
-cp "$boot" "$work/a.img"
+cp "${setting[FREEDOS_IMAGE]}" "$work/a.img"
 chmod u+w "$work/a.img"
 launch=A:\\PROGRAM.COM
 case "$program" in
@@ -76,59 +51,53 @@ for entry in "$folder"/* "$folder"/.[!.]*; do
     [ -e "$entry" ] || continue
     mcopy -s -m -i "$data" "$entry" "::$(basename "$entry" | tr a-z A-Z)"
 done
-if [ -n "${BITLOOM_DOS_FREE_CLUSTERS:-}" ]; then
-    fill_image "$data" "$BITLOOM_DOS_FREE_CLUSTERS" "$work"
+if [ -n "${setting[DOS_FREE_CLUSTERS]}" ]; then
+    fill_image "$data" "${setting[DOS_FREE_CLUSTERS]}" "$work"
 fi
 set_attributes "$data"
 before=
-if [ -n "${BITLOOM_DOS_ESP_LEFT_SET:-}" ]; then
+if [ -n "${setting[DOS_ESP_LEFT_SET]}" ]; then
     write_esp_setter "$work/SETESP.COM"
     mcopy -i "$work/a.img" "$work/SETESP.COM" ::SETESP.COM
     before='A:\\SETESP.COM\r\n'
 fi
 
-if [ -n "${BITLOOM_DOS_MEMORY_KIB:-}" ]; then
+if [ -n "${setting[DOS_MEMORY_KIB]}" ]; then
     mcopy -i "$work/a.img" "$(dirname "$program")/memory-launcher.com" ::LAUNCH.COM
-    launch="A:\\LAUNCH.COM $BITLOOM_DOS_MEMORY_KIB"
+    launch="A:\\LAUNCH.COM ${setting[DOS_MEMORY_KIB]}"
 fi
-if [ -n "${BITLOOM_DOS_FREE_HANDLES:-}" ]; then
+if [ -n "${setting[DOS_FREE_HANDLES]}" ]; then
     mcopy -i "$work/a.img" "$(dirname "$program")/handle-launcher.com" ::HANDLES.COM
-    launch="A:\\HANDLES.COM $BITLOOM_DOS_FREE_HANDLES $launch"
+    launch="A:\\HANDLES.COM ${setting[DOS_FREE_HANDLES]} $launch"
 fi
-console=${BITLOOM_DOS_CONSOLE:-'> A:\CONSOLE.TXT'}
+console=${setting[DOS_CONSOLE]:-'> A:\CONSOLE.TXT'}
 
-# The arguments go on the DOS command line as they stand; DOS passes them to the program
-# in its command tail. Every run ends with QUIT.COM, which ends QEMU once DOS has written
-# everything out.
+# Every run ends with QUIT.COM, which ends QEMU once DOS has written everything out.
 data_drive=B
-[ -n "${BITLOOM_DOS_FAT32:-}" ] && data_drive=C
+[ -n "${setting[DOS_FAT32]}" ] && data_drive=C
 {
     printf '@ECHO OFF\r\n%s:\r\n'"$before" "$data_drive"
-    if [ -n "${BITLOOM_DOS_FIRST_RUN:-}" ]; then
-        printf '%s %s > NUL\r\n' "$launch" "$BITLOOM_DOS_FIRST_RUN"
-    fi
-    printf '%s %s %s\r\n' "$launch" "$*" "$console"
-    status_lines 'A:\STATUS.TXT'
+    run_lines "$launch" "$*" "$console" 'A:\STATUS.TXT'
     printf 'A:\\QUIT.COM\r\n'
 } >"$work/AUTOEXEC.BAT"
 mcopy -o -i "$work/a.img" "$work/AUTOEXEC.BAT" ::AUTOEXEC.BAT
-if [ -n "${BITLOOM_FREEDOS_VERSION:-}" ]; then
-    { mtype -i "$work/a.img" ::CONFIG.SYS; printf 'VERSION=%s\r\n' "$BITLOOM_FREEDOS_VERSION"; } \
+if [ -n "${setting[FREEDOS_VERSION]}" ]; then
+    { mtype -i "$work/a.img" ::CONFIG.SYS; printf 'VERSION=%s\r\n' "${setting[FREEDOS_VERSION]}"; } \
         >"$work/CONFIG.SYS"
     mcopy -o -i "$work/a.img" "$work/CONFIG.SYS" ::CONFIG.SYS
 fi
 
 protect=
-[ -n "${BITLOOM_DOS_WRITE_PROTECTED:-}" ] && protect=,readonly=on
+[ -n "${setting[DOS_WRITE_PROTECTED]}" ] && protect=,readonly=on
 data_disk=(-drive "file=$data,format=raw,if=floppy,index=1$protect")
-if [ -n "${BITLOOM_DOS_FAT32:-}" ]; then
+if [ -n "${setting[DOS_FAT32]}" ]; then
     make_hard_disk "$data" "$work/hard.img" >/dev/null
     data_disk=(-drive "file=$work/hard.img,format=raw,if=ide,index=0$protect")
 fi
 # QEMU's monitor, when the floppy is to be write-protected during the run, reads commands
 # from one FIFO and writes its answers into another, which QEMU itself holds open.
 monitor=()
-if [ -n "${BITLOOM_FREEDOS_PROTECT_DURING_LISTING:-}" ]; then
+if [ -n "${setting[FREEDOS_PROTECT_DURING_LISTING]}" ]; then
     mkfifo "$work/monitor.in" "$work/monitor.out"
     monitor=(-monitor "pipe:$work/monitor")
 fi
@@ -139,7 +108,7 @@ timeout "$time_limit" qemu-system-i386 -display none -m 16 -no-reboot -boot a \
 qemu=$!
 # The listing's lines reach the floppy as DOS writes its buffers out: once a thousand of them
 # are there, the listing is under way, and the floppy is write-protected under it.
-if [ -n "${BITLOOM_FREEDOS_PROTECT_DURING_LISTING:-}" ]; then
+if [ -n "${setting[FREEDOS_PROTECT_DURING_LISTING]}" ]; then
     while kill -0 "$qemu" 2>/dev/null; do
         if [ "$(grep -a -c $'\t\\.db %' "$data" || true)" -gt 1000 ]; then
             printf 'change floppy1 %s raw read-only\n' "$data" >"$work/monitor.in"
@@ -156,7 +125,7 @@ if [ "$status" -eq 124 ]; then
     exit 124
 fi
 
-if [ -n "${BITLOOM_DOS_FAT32:-}" ]; then
+if [ -n "${setting[DOS_FAT32]}" ]; then
     partition_of_hard_disk "$work/hard.img" "$data"
 fi
 damage=$(image_damage "$data" 0)
