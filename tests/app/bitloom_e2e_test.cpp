@@ -12,14 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <csignal>
 #include <stdexcept>
 #include <thread>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace bitloom::test::e2e {
 namespace {
@@ -99,6 +93,7 @@ std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
 }
 
 const std::vector<StoredRow> kEightRows = rows_of({0x3C, 0x42, 0x81, 0x00, 0xFF, 0xFE, 0x7F, 0x18});
+const std::string kEightRowsBitmap = sprite_bitmap(kEightRows);
 const std::string kEightRowsListing = "\t.db %11000011\r\n\t.db %10111101\r\n\t.db %01111110\r\n"
                                       "\t.db %11111111\r\n\t.db %00000000\r\n\t.db %00000001\r\n"
                                       "\t.db %10000000\r\n\t.db %11100111\r\n";
@@ -251,7 +246,6 @@ std::string differing_at(std::size_t offset) {
 }
 const std::vector<std::string> kWildcardStarForInput{"IN.*"};
 const std::vector<std::string> kLongNameArgument{"my_long_ship.bmp"};
-const std::string kEightRowsBitmap = sprite_bitmap(kEightRows);
 // The eight rows followed by 930 zero bytes: 1024 bytes, so that its scratch copy ends on a
 // cluster's end on every floppy.
 const std::string kThousandRowSprite =
@@ -310,21 +304,21 @@ const Case kCases[] = {
     // A bitmap that is one of the files the run would truncate, or that cannot be read from
     // its end, is refused before anything is touched.
     row("BitmapIsTheListing")
-        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingArgument)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior),
     row("BitmapIsTheScratchFile")
-        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchArgument)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput),
     row("BitmapIsTheListingViaParent")
-        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingViaParent)
         .set_up(kWithSubfolder)
         .fails_with(kErrorOpening)
@@ -332,28 +326,28 @@ const Case kCases[] = {
         .scratch(kPrior),
     // Only where names ignore case is there a file of that name; the outcome is the same.
     row("BitmapIsTheScratchFileInCapitals")
-        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchInCapitals)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput),
     row("ScratchIsALinkToTheBitmap")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kScratchLinksToInput)
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kAsSetUp)
         .runs_on(kNoLinksOnDos),
     row("ListingIsAHardLinkToTheBitmap")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kListingHardLinksInput)
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
         .runs_on(kNoLinksOnDos),
     row("BitmapThroughAPipe")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kStdinArgument)
         .set_up(kInputOnStdinPipe)
         .fails_with(kErrorOpening)
@@ -913,7 +907,7 @@ const Case kCases[] = {
         .runs_on(kSignalsOnLinuxOnly),
     // A wildcard names no file, even where a file system would open the first match.
     row("WildcardMatchingTheListing")
-        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kWildcardForListing)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -921,7 +915,7 @@ const Case kCases[] = {
         .scratch(kPrior)
         .dos_drive(DosDrive::fat_image),
     row("WildcardMatchingBothOwnFiles")
-        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kWildcardForOwnFiles)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -929,7 +923,7 @@ const Case kCases[] = {
         .scratch(kPrior)
         .dos_drive(DosDrive::fat_image),
     row("WildcardMatchingTheScratchFile")
-        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kWildcardForScratch)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -937,7 +931,7 @@ const Case kCases[] = {
         .scratch(kInput)
         .dos_drive(DosDrive::fat_image),
     row("WildcardMatchingABitmap")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kWildcardForInput)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -954,7 +948,7 @@ const Case kCases[] = {
         .dos_drive(DosDrive::fat_image),
     // One file under two drive letters is still one file; another file there converts.
     row("ListingThroughASecondDriveLetter")
-        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingOnSecondLetter)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -963,7 +957,7 @@ const Case kCases[] = {
         .runs_on(kSecondLetterInDosBoxOnly)
         .dos_drive(DosDrive::second_letter),
     row("ScratchThroughASecondDriveLetter")
-        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchOnSecondLetter)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -972,7 +966,7 @@ const Case kCases[] = {
         .runs_on(kSecondLetterInDosBoxOnly)
         .dos_drive(DosDrive::second_letter),
     row("BitmapThroughASecondDriveLetter")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kInputOnSecondLetter)
         .set_up(kPriorOutputs)
         .succeeds()
@@ -1122,7 +1116,7 @@ const Case kCases[] = {
         .listing(kEmpty)
         .scratch(kPrior),
     row("ScratchCannotBeOpened")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kScratchIsFolder)
         .fails_with(kScratchFailure)
         .listing(kEmpty)
@@ -1130,7 +1124,7 @@ const Case kCases[] = {
         .dos_drive(DosDrive::fat_image),
     // A FIFO would block the open for ever; it is a file that cannot be created.
     row("ScratchIsAFifo")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kScratchIsFifo)
         .fails_with(kScratchFailure)
         .listing(kEmpty)
@@ -1144,7 +1138,7 @@ const Case kCases[] = {
         .scratch(kAsSetUp)
         .runs_on(kHostFifos),
     row("ScratchDiskFull")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kScratchIsFull)
         .fails_with(kScratchFailure)
         .listing(kEmpty)
@@ -1180,7 +1174,7 @@ const Case kCases[] = {
     // Rows must lie between the pixel-data offset and the end of the file: header and colour
     // table bytes are never listed as rows.
     row("HeaderWithoutRows")
-        .input(raw(cut(sprite_bitmap(kEightRows), 32)))
+        .input(raw(cut(kEightRowsBitmap, 32)))
         .set_up(kPriorOutputs)
         .fails_with(kInvalidFormat)
         .listing(kEmpty)
@@ -1204,7 +1198,7 @@ const Case kCases[] = {
         .listing(kEmpty)
         .scratch(kReversed),
     row("RowsEndOneByteShort")
-        .input(raw(cut(sprite_bitmap(kEightRows), 1)))
+        .input(raw(cut(kEightRowsBitmap, 1)))
         .set_up(kPriorOutputs)
         .fails_with(kInvalidFormat)
         .listing(kEmpty)
@@ -1280,15 +1274,16 @@ const Case kCases[] = {
         .fails_with(kInvalidFormat)
         .listing(kEmpty)
         .scratch(kReversed),
-    // All the rows of a height of 40000 are there; it is still taller than a sprite can be.
-    row("Height40000")
+    // A height of 40000, all of its rows there, is still taller than a sprite can be; it once
+    // listed 7232 of them.
+    row("TallerThanTheTallestSpriteWithAllItsRows")
         .input(raw(kHeightOf40000))
         .set_up(kPriorOutputs)
         .fails_with(kInvalidFormat)
         .listing(kEmpty)
         .scratch(kReversed),
     row("ListingDiskFull")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kListingIsFull)
         .fails_with(kErrorWriting)
         .listing(kAsSetUp)
@@ -1311,7 +1306,7 @@ const Case kCases[] = {
         .scratch(kReversed)
         .runs_on(kRoomOnLinuxOnly),
     row("ListingIsAFifo")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kListingIsFifo)
         .fails_with(kErrorWriting)
         .listing(kAsSetUp)
@@ -1352,7 +1347,7 @@ const Case kCases[] = {
     // A real DOS kernel refuses to create over a read-only, hidden or system file, and so does
     // Bitloom where DOSBox and DOSBox-X would let the create through: the file keeps its bytes.
     row("ListingReadOnlyAttribute")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kListingReadOnlyAttribute)
         .fails_with(kErrorWriting)
         .listing(kPrior)
@@ -1409,7 +1404,7 @@ const Case kCases[] = {
     // entries among them. The clusters that truncating the old files frees are counted only
     // where DOS really frees them.
     row("ScratchOnAFullDisk")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kNoRoom)
         .fails_with(kScratchFailure)
         .listing(kEmpty)
@@ -1592,7 +1587,7 @@ const Case kCases[] = {
     // The critical error is answered "fail": the emptying of sprite.txt fails unseen and the
     // scratch file cannot be created. No prompt, no hang.
     row("DiskWriteProtected")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kDiskWriteProtected)
         .fails_with(kScratchFailure)
         .listing(kPrior)
@@ -1612,14 +1607,14 @@ const Case kCases[] = {
     // Too little memory for the stack and the block ends the run before anything, banner
     // included; just enough converts.
     row("TooLittleMemory")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kMemory12KiB)
         .prints("", 1)
         .listing(kPrior)
         .scratch(kPrior)
         .runs_on(kMemoryOnKernelOnly),
     row("JustEnoughMemory")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kMemory32KiB)
         .succeeds()
         .listing(bytes(kEightRowsListing))
@@ -1627,21 +1622,21 @@ const Case kCases[] = {
         .runs_on(kMemoryOnKernelOnly),
     // Too old a processor gets the same line, before any instruction it lacks; a 386 converts.
     row("ProcessorIs8086")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kProcessor8086)
         .prints(kTooOld, 1)
         .listing(kPrior)
         .scratch(kPrior)
         .runs_on(kProcessorInDosBoxXOnly),
     row("ProcessorIs286")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kProcessor286)
         .prints(kTooOld, 1)
         .listing(kPrior)
         .scratch(kPrior)
         .runs_on(kProcessorInDosBoxXOnly),
     row("ProcessorIs386")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kProcessor386)
         .succeeds()
         .listing(bytes(kEightRowsListing))
@@ -1649,7 +1644,7 @@ const Case kCases[] = {
         .runs_on(kProcessorInDosBoxXOnly),
     // Too old a DOS gets one line in place of the banner, and nothing is touched.
     row("DosTooOld")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kDosVersion211)
         .prints(kTooOld, 1)
         .listing(kPrior)
@@ -1679,14 +1674,14 @@ const Case kCases[] = {
         .runs_on(kDosBoxVersionOnly),
     // The listing that cannot be emptied keeps its bytes, and the run does not succeed.
     row("ListingReadOnly")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kListingReadOnly)
         .fails_with(kErrorWriting)
         .listing(kPrior)
         .scratch(kReversed)
         .runs_on(kFileModesOnLinuxOnly),
     row("ScratchCannotBeReadBack")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kScratchWriteOnly)
         .fails_with(kScratchFailure)
         .listing(kEmpty)
@@ -1707,7 +1702,7 @@ const Case kCases[] = {
         .listing(kAsSetUp)
         .scratch(kReversed),
     row("ListingIsAFolder")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kListingIsFolder)
         .fails_with(kErrorWriting)
         .listing(kAsSetUp)
@@ -1722,13 +1717,13 @@ const Case kCases[] = {
         .scratch(kReversed),
     // Complete runs.
     row("EightByEight")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kPriorOutputs)
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed),
     row("BitmapOnStandardInput")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kStdinArgument)
         .set_up(kInputOnStdinFile)
         .succeeds()
@@ -1736,14 +1731,14 @@ const Case kCases[] = {
         .scratch(kReversed)
         .runs_on(kStdinOnLinuxOnly),
     row("ExtraArgumentsIgnored")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kExtraArguments)
         .set_up(kFreshFolder)
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed),
     row("TabBetweenArguments")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kTabBetweenArguments)
         .set_up(kFreshFolder)
         .succeeds()
@@ -1751,7 +1746,7 @@ const Case kCases[] = {
         .scratch(kReversed)
         .runs_on(kTabsOnDosOnly),
     row("TabBeforeTheArgument")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kTabBeforeArgument)
         .set_up(kFreshFolder)
         .succeeds()
@@ -1760,7 +1755,7 @@ const Case kCases[] = {
         .runs_on(kTabsOnDosOnly),
     // A name that begins like an own file's is another file.
     row("BitmapNamedLikeTheListingWithoutExtension")
-        .input(named("sprite", sprite_bitmap(kEightRows)))
+        .input(named("sprite", kEightRowsBitmap))
         .arguments(kListingNameWithoutExtension)
         .set_up(kPriorOutputs)
         .succeeds()
@@ -1768,7 +1763,7 @@ const Case kCases[] = {
         .scratch(kReversed),
     // The program clears the upper half of ESP that an earlier one left set.
     row("EspLeftSetByAnEarlierProgram")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kEspLeftSet)
         .succeeds()
         .listing(bytes(kEightRowsListing))
@@ -1870,15 +1865,8 @@ const Case kCases[] = {
         .succeeds()
         .listing(bytes(kTallestListing))
         .scratch(kReversed),
-    // Once 7232 of its 40000 rows; the header says more rows than a sprite has.
-    row("HeightThatWrapsToFewerLines")
-        .input(raw(kHeightOf40000))
-        .set_up(kPriorOutputs)
-        .fails_with(kInvalidFormat)
-        .listing(kEmpty)
-        .scratch(kReversed),
     row("UnicodePath")
-        .input(named(kUnicodeName, sprite_bitmap(kEightRows)))
+        .input(named(kUnicodeName, kEightRowsBitmap))
         .arguments(kUnicodeArgument)
         .set_up(kPriorOutputs)
         .succeeds()
@@ -1981,82 +1969,18 @@ TEST(NameThatChanges, BetweenAFileAndAFifoNeverMakesARunWait) {
     }
 }
 
-// Under wine: the Windows build's hold-own-files, beside the program, run in a folder, where it
-// takes hold of the folder's own files as a run does and keeps them until its standard input
-// ends, so that a run started meanwhile certainly meets another run that holds them.
-class HoldingRun {
-  public:
-    explicit HoldingRun(const fs::path &folder) {
-        const std::vector<std::string> command = target_command();
-        const std::string &emulator = command.front();
-        const std::string helper =
-            (fs::path(command.back()).parent_path() / "hold-own-files.exe").string();
-        int input[2];
-        int output[2];
-        if (pipe(input) != 0 || pipe(output) != 0) {
-            throw std::runtime_error("cannot make the pipes of a holding run");
-        }
-        child_ = fork();
-        if (child_ == 0) {
-            if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0 || chdir(folder.c_str()) != 0) {
-                _exit(127);
-            }
-            close(input[1]);
-            close(output[0]);
-            execlp(emulator.c_str(), emulator.c_str(), helper.c_str(), nullptr);
-            _exit(127);
-        }
-        close(input[0]);
-        close(output[1]);
-        input_ = input[1];
-        output_ = output[0];
-        said_ = first_line();
-    }
-    ~HoldingRun() { release(); }
-    HoldingRun(const HoldingRun &) = delete;
-    HoldingRun &operator=(const HoldingRun &) = delete;
+// The command that runs, under wine, the Windows build's hold-own-files, beside the program.
+std::vector<std::string> hold_own_files_command() {
+    const std::vector<std::string> command = target_command();
+    return {command.front(),
+            (fs::path(command.back()).parent_path() / "hold-own-files.exe").string()};
+}
 
-    // What it said once it had tried to take hold: "held", or why not.
-    const std::string &said() const { return said_; }
-
-    // Ends its input and waits for it to end, and let go.
-    void release() {
-        if (child_ <= 0) {
-            return;
-        }
-        close(input_);
-        close(output_);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
-        int status = 0;
-        while (waitpid(child_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(child_, SIGKILL);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        child_ = -1;
-    }
-
-  private:
-    static constexpr int kSeconds = 60;
-
-    std::string first_line() {
-        std::string line;
-        pollfd ready{output_, POLLIN, 0};
-        char received = 0;
-        while (poll(&ready, 1, kSeconds * 1000) == 1 && read(output_, &received, 1) == 1 &&
-               received != '\n') {
-            if (received != '\r') {
-                line += received;
-            }
-        }
-        return line.empty() ? "nothing within " + std::to_string(kSeconds) + " s" : line;
-    }
-
-    pid_t child_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string said_;
+// Under wine: hold-own-files run in a folder, where it takes hold of the folder's own files as
+// a run does and keeps them until its standard input ends, so that a run started meanwhile
+// certainly meets another run that holds them. It says "held" once it holds them, or why not.
+struct HoldingRun : PipedChild {
+    explicit HoldingRun(const fs::path &folder) : PipedChild(folder, hold_own_files_command()) {}
 };
 
 // A run refused for its files being held: its message, and both files as they were, the

@@ -21,11 +21,13 @@ namespace bitloom::test::e2e {
 
 namespace {
 
-// The longest scratch file a row makes, the tallest sprite's: a copy of its 62 bytes of
-// headers and 16383 rows of 4 bytes.
-constexpr std::size_t kLongestScratch = 62 + 16383 * 4;
-// Longer than every scratch file a row makes, so that a missing truncation shows.
-const std::string kPriorScratch(kLongestScratch + 1, 's');
+// The tallest sprite's scratch file: a copy of its 62 bytes of headers and 16383 rows of 4
+// bytes.
+constexpr std::size_t kTallestScratch = 62 + 16383 * 4;
+// Longer than the scratch file of every row whose bitmap is no longer than the tallest
+// sprite's, so that a missing truncation shows there. The few longer bitmaps (a height of
+// 40000, the tallest sprite before many bytes) write over all of it.
+const std::string kPriorScratch(kTallestScratch + 1, 's');
 
 // The program under test and how its console looks, from the command line.
 struct Target {
@@ -93,16 +95,61 @@ void expect_written_bytes(const fs::path &path, const Expected &expected, const 
     }
 }
 
+// What the setup left at one of the own files' names, looked at before the run: its type, and
+// a link's target, a folder's entries, and the file's device and inode number.
+struct Made {
+    fs::file_type type = fs::file_type::not_found;
+    fs::path target;
+    std::set<std::string> entries;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+Made made_at(const fs::path &path) {
+    Made made;
+    made.type = fs::symlink_status(path).type();
+    if (made.type == fs::file_type::symlink) {
+        made.target = fs::read_symlink(path);
+    }
+    if (made.type == fs::file_type::directory) {
+        for (const auto &entry : fs::directory_iterator(path)) {
+            made.entries.insert(entry.path().filename().string());
+        }
+    }
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0) {
+        made.device = status.st_dev;
+        made.inode = status.st_ino;
+    }
+    return made;
+}
+
+// The link, folder or FIFO the setup made, left as it was: a link to the same target, the
+// same folder with the same entries, the same FIFO. The DOS runners that copy the folder onto
+// a FAT image copy it back anew, so there a folder is only the same by its entries.
+void expect_as_set_up(const fs::path &path, const Made &before) {
+    const Made after = made_at(path);
+    ASSERT_TRUE(before.type == fs::file_type::symlink || before.type == fs::file_type::directory ||
+                before.type == fs::file_type::fifo)
+        << "the setup made no link, folder or FIFO here";
+    ASSERT_EQ(after.type, before.type) << "not the kind of file the setup made";
+    EXPECT_EQ(after.target, before.target) << "not the link the setup made";
+    EXPECT_EQ(after.entries, before.entries) << "not the folder the setup made";
+    if (!target().dos_names()) {
+        EXPECT_TRUE(after.device == before.device && after.inode == before.inode)
+            << "not the file the setup made";
+    }
+}
+
 void expect_file(const fs::path &path, const Expected &expected, const Case &row,
-                 const std::string &prior) {
+                 const std::string &prior, const Made &made) {
     SCOPED_TRACE(path.filename().string());
     switch (expected.kind) {
     case Expected::absent:
         EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
         return;
     case Expected::as_set_up:
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)) || fs::is_directory(path) ||
-                    fs::is_fifo(path));
+        expect_as_set_up(path, made);
         return;
     case Expected::console:
         return;
@@ -552,6 +599,8 @@ void run_case(const Case &row) {
     const std::string console_before =
         row.setup->console_appends ? read_file(file_in(folder.path, row.setup->console_file)) : "";
     const std::map<std::string, std::string> others_before = other_files_in(folder.path, row);
+    const Made listing_made = made_at(file_in(folder.path, "sprite.txt"));
+    const Made scratch_made = made_at(file_in(folder.path, "sprite.tmp"));
 
     const std::vector<std::string> command = command_for(row, folder.path);
     const ChildSetup child = child_setup(folder.path, row);
@@ -562,8 +611,10 @@ void run_case(const Case &row) {
     undo_setup(folder.path, row, child);
 
     expect_console_and_exit_code(folder.path, row, result, console_before);
-    expect_file(file_in(folder.path, "sprite.txt"), row.listing_file, row, kPriorListing);
-    expect_file(file_in(folder.path, "sprite.tmp"), row.scratch_file, row, kPriorScratch);
+    expect_file(file_in(folder.path, "sprite.txt"), row.listing_file, row, kPriorListing,
+                listing_made);
+    expect_file(file_in(folder.path, "sprite.tmp"), row.scratch_file, row, kPriorScratch,
+                scratch_made);
     expect_input_unchanged(folder.path, row);
     expect_other_files_unchanged(folder.path, others_before);
     expect_nothing_left_behind(folder.path, row, names_before);
