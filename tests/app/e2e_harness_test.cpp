@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace bitloom::test::e2e {
 namespace {
@@ -63,7 +64,7 @@ void make_listing_a_fifo(const fs::path &folder, const Case & /*row*/) {
 // The setup that makes sprite.txt as `made` does, and then, before the program runs, has it
 // replaced as `replace` says.
 Setup replacing(Setup::Preparation made, const std::string &replace) {
-    return Setup().prepared_by(made).runs_under(replacing_the_listing(replace));
+    return Setup().prepared_by(std::move(made)).runs_under(replacing_the_listing(replace));
 }
 
 // A row whose program meets that sprite.txt and fails to write its listing there.
