@@ -12,14 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <csignal>
 #include <stdexcept>
 #include <thread>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace bitloom::test::e2e {
 namespace {
@@ -42,36 +36,22 @@ const Where kKeyedFiles{kLinux | kWindows | kFreeDos | kWeb,
 const Where kNoKeysInDosBoxes{kDosBox | kDosBoxX,
                               "elsewhere a file's key tells a copy from the file"};
 const Where kHandlesOnDosOnly{kDos, "a DOS launcher leaves the program few file handles"};
-const Where kSecondLetterWithFewHandlesInDosBoxOnly{
-    kDosBox, "two drive letters for one folder are a DOSBox mount, few handles a DOS launcher"};
-const Where kProtectionDuringARunOnKernelOnly{
-    kFreeDos, "QEMU write-protects the floppy part way; DOSBox 0.74 raises no critical error"};
 const Where kDevicesOnLinuxOnly{kLinux, "/dev/null and /dev/zero are Linux paths"};
 const Where kSecondLetterInDosBoxOnly{kDosBox,
                                       "two drive letters for one folder are a DOSBox mount"};
 const Where kNoLinksOnDos{kLinux | kWindows, "DOS file systems have no links"};
 const Where kStdinOnLinuxOnly{kLinux, "/dev/stdin is a Linux path"};
 const Where kTabsOnDosOnly{kDos, "only a DOS command tail is split into words by the program"};
-const Where kKernelOnly{
-    kFreeDos, "DOSBox 0.74 cannot write-protect a mount and never raises a critical error"};
 const Where kAttributesOnDos{kDos | kDosBoxX, "DOS file attributes, set by the DOS runners"};
 const Where kFullImageOnDos{kDos | kDosBoxX, "a FAT image filled up by a DOS runner"};
 const Where kFat32OnKernelOnly{kFreeDos, "only the FreeDOS runner mounts a FAT32 hard disk"};
 const Where kHardDiskImageInDosBoxOnly{kDosBox, "only DOSBox's runner mounts a FAT16 hard disk"};
-const Where kFreedClustersOnKernelOnly{
-    kFreeDos, "a DOS kernel frees the clusters of a file it truncates; DOSBox 0.74 keeps them"};
-const Where kKeptClustersInDosBoxOnly{kDosBox,
-                                      "DOSBox 0.74 keeps the clusters of a file it truncates"};
-const Where kLateFreedClustersInDosBoxXOnly{
-    kDosBoxX, "DOSBox-X gives a truncated file's clusters back later than a DOS kernel"};
 const Where kConsolesOnDos{kDos | kDosBoxX, "a DOS runner runs the program twice in a session"};
 const Where kImageInDosBoxOnly{kDosBox, "only DOSBox's runner has both a folder and a FAT image"};
 const Where kHostDiskInDosBoxOnly{kDosBox, "a DOSBox folder mount on a host disk of its own"};
 const Where kFreeSizeInDosBoxOnly{kDosBox, "`-freesize` is an option of DOSBox's MOUNT"};
-const Where kLongNamesInDosBoxXOnly{kDosBoxX, "long file names are DOSBox-X's, with lfn=true"};
 const Where kDos4OnKernelOnly{kFreeDos, "FreeDOS reports the version that CONFIG.SYS sets"};
 const Where kDosBoxVersionOnly{kDosBox, "DOSBox's VER SET makes it report another DOS version"};
-const Where kDosOnly{kDos, "a DOS program's start-up"};
 const Where kProcessorInDosBoxXOnly{kDosBoxX,
                                     "only DOSBox-X emulates a processor older than a 386"};
 const Where kMemoryOnKernelOnly{kFreeDos, "DOSBox 0.74 starts every .COM with SP = FFFE, "
@@ -79,12 +59,10 @@ const Where kMemoryOnKernelOnly{kFreeDos, "DOSBox 0.74 starts every .COM with SP
 const Where kFileModesOnLinuxOnly{kLinux, "needs Unix file modes"};
 const Where kClosedDescriptorsOnLinuxOnly{kLinux, "descriptors a POSIX shell closes or limits"};
 const Where kStraceOnLinuxOnly{kLinux, "strace's fault injection is a Linux tool"};
-const Where kConsolePipeOnLinuxOnly{kLinux, "/proc/self/fd/1 and a shell pipe are Linux's"};
 const Where kDanglingLinksUnderWineOnly{
     kWindows, "wine follows a host link that leads nowhere, and the run's hold creates its target; "
               "Linux refuses the link itself"};
 const Where kHostAttributesUnderWineOnly{kWindows, "attributes that wine keeps for a host file"};
-const Where kConsoleDevicesOnTheHost{kLinux | kWindows, "/dev/null is a host device"};
 const Where kHostMounts{kLinux | kWindows, "exFAT and sshfs mounts of the host"};
 const Where kSparseFilesOnTheHost{kLinux | kWindows, "a sparse 3 GiB file, which no DOS disk "
                                                      "of the runners holds"};
@@ -99,6 +77,7 @@ std::vector<StoredRow> rows_of(const std::vector<std::uint8_t> &pixels) {
 }
 
 const std::vector<StoredRow> kEightRows = rows_of({0x3C, 0x42, 0x81, 0x00, 0xFF, 0xFE, 0x7F, 0x18});
+const std::string kEightRowsBitmap = sprite_bitmap(kEightRows);
 const std::string kEightRowsListing = "\t.db %11000011\r\n\t.db %10111101\r\n\t.db %01111110\r\n"
                                       "\t.db %11111111\r\n\t.db %00000000\r\n\t.db %00000001\r\n"
                                       "\t.db %10000000\r\n\t.db %11100111\r\n";
@@ -161,6 +140,11 @@ std::vector<StoredRow> numbered_rows(std::size_t count) {
     return rows;
 }
 const std::string kHeightOf40000 = sprite_bitmap(numbered_rows(40000));
+
+// Modes that let no one write a file; a length past what a 32-bit file offset holds.
+constexpr fs::perms kReadOnly =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr std::uintmax_t kThreeGiB = std::uintmax_t{3} << 30U;
 
 const std::vector<std::string> kNoArguments{};
 const std::vector<std::string> kMissingArgument{"missing.bmp"};
@@ -251,7 +235,6 @@ std::string differing_at(std::size_t offset) {
 }
 const std::vector<std::string> kWildcardStarForInput{"IN.*"};
 const std::vector<std::string> kLongNameArgument{"my_long_ship.bmp"};
-const std::string kEightRowsBitmap = sprite_bitmap(kEightRows);
 // The eight rows followed by 930 zero bytes: 1024 bytes, so that its scratch copy ends on a
 // cluster's end on every floppy.
 const std::string kThousandRowSprite =
@@ -303,59 +286,59 @@ const Case kCases[] = {
         .scratch(kPrior),
     row("BitmapIsAFolder")
         .arguments(kFolderArgument)
-        .set_up(kInputIsFolder)
+        .set_up(Setup().folder("folder.bmp"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kPrior),
     // A bitmap that is one of the files the run would truncate, or that cannot be read from
     // its end, is refused before anything is touched.
     row("BitmapIsTheListing")
-        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingArgument)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior),
     row("BitmapIsTheScratchFile")
-        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchArgument)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput),
     row("BitmapIsTheListingViaParent")
-        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingViaParent)
-        .set_up(kWithSubfolder)
+        .set_up(Setup().folder("sub"))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior),
     // Only where names ignore case is there a file of that name; the outcome is the same.
     row("BitmapIsTheScratchFileInCapitals")
-        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchInCapitals)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput),
     row("ScratchIsALinkToTheBitmap")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kScratchLinksToInput)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().link("sprite.tmp", kInputName))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kAsSetUp)
         .runs_on(kNoLinksOnDos),
     row("ListingIsAHardLinkToTheBitmap")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kListingHardLinksInput)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().hard_link("sprite.txt", kInputName))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
         .runs_on(kNoLinksOnDos),
     row("BitmapThroughAPipe")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kStdinArgument)
-        .set_up(kInputOnStdinPipe)
+        .set_up(Setup().standard_input(StandardInput::pipe))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kPrior)
@@ -384,24 +367,26 @@ const Case kCases[] = {
     // The bitmap is what a link leads to, and what cannot be read as a file is not opened.
     row("BitmapLinksToAFifo")
         .input(raw(""))
-        .set_up(kInputLinksToFifo)
+        .set_up(Setup().fifo("fifo").link(kInputName, "fifo"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kPrior)
         .runs_on(kHostFifos),
     row("BitmapLinksToAFolder")
         .input(raw(""))
-        .set_up(kInputLinksToFolder)
+        .set_up(Setup().folder("folder").link(kInputName, "folder"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kPrior)
         .runs_on(kNoLinksOnDos),
     // One file by any name is one file: through another drive letter, and through links
-    // whose names Windows would take for programs.
+    // whose names Windows would take for programs. Each row's folder is also a drive of the
+    // wine prefix's own, P: to T:; wine makes the first the working folder's drive, so that P:
+    // and Q: serve the rows whose argument reaches the folder through Z:.
     row("ListingThroughDriveZ")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingThroughZ)
-        .set_up(kFolderIsDriveP)
+        .set_up(Setup().drive_letter("P:"))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
@@ -409,7 +394,7 @@ const Case kCases[] = {
     row("ScratchThroughDriveZ")
         .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchThroughZ)
-        .set_up(kFolderIsDriveQ)
+        .set_up(Setup().drive_letter("Q:"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput)
@@ -417,7 +402,7 @@ const Case kCases[] = {
     row("ListingThroughADriveLetterOfItsOwn")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingThroughOwnLetter)
-        .set_up(kFolderIsDriveR)
+        .set_up(Setup().drive_letter("R:"))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
@@ -425,7 +410,7 @@ const Case kCases[] = {
     row("ScratchThroughADriveLetterOfItsOwn")
         .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchThroughOwnLetter)
-        .set_up(kFolderIsDriveS)
+        .set_up(Setup().drive_letter("S:"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput)
@@ -433,7 +418,7 @@ const Case kCases[] = {
     row("BitmapThroughADriveLetterOfItsOwn")
         .input(raw(kEightRowsBitmap))
         .arguments(kInputThroughOwnLetter)
-        .set_up(kFolderIsDriveT)
+        .set_up(Setup().drive_letter("T:"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
@@ -444,7 +429,8 @@ const Case kCases[] = {
     row("ListingHardLinkedOnAnotherVolume")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kLinkInSubfolderThroughZ)
-        .set_up(kInputLinkedOnDriveU)
+        .set_up(
+            Setup().folder("sub").hard_link("sub/pic.bmp", "sprite.txt").drive_letter("U:", "sub"))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
@@ -452,14 +438,20 @@ const Case kCases[] = {
     row("ScratchHardLinkedOnAnotherVolume")
         .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kLinkInSubfolderThroughZ)
-        .set_up(kInputLinkedOnDriveV)
+        .set_up(
+            Setup().folder("sub").hard_link("sub/pic.bmp", "sprite.tmp").drive_letter("V:", "sub"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput)
         .runs_on(kDriveLettersUnderWineOnly),
     row("ConsoleAppendedToTheScratchFileOnAnotherVolume")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleAppendedToScratchOnDriveW)
+        .set_up(Setup()
+                    .folder("sub")
+                    .hard_link("sub/out.txt", "sprite.tmp")
+                    .console_into("sub/out.txt", true)
+                    .console_by_cmd()
+                    .drive_letter("W:", "sub"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kConsole)
@@ -469,7 +461,7 @@ const Case kCases[] = {
     row("ListingInCapitalsOnExfat")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingInCapitals)
-        .set_up(kFolderOnExfat)
+        .set_up(folder_on_exfat())
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
@@ -477,7 +469,7 @@ const Case kCases[] = {
     row("ScratchInMixedCaseOnExfat")
         .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchInMixedCase)
-        .set_up(kFolderOnExfat)
+        .set_up(folder_on_exfat())
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput)
@@ -485,7 +477,7 @@ const Case kCases[] = {
     row("ListingInCapitalsThroughADriveOnExfat")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingInCapitalsThroughK)
-        .set_up(kFolderOnExfatIsDriveK)
+        .set_up(folder_on_exfat().drive_letter("K:"))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
@@ -493,7 +485,7 @@ const Case kCases[] = {
     row("ScratchInMixedCaseThroughADriveOnExfat")
         .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchInMixedCaseThroughL)
-        .set_up(kFolderOnExfatIsDriveL)
+        .set_up(folder_on_exfat().drive_letter("L:"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput)
@@ -501,14 +493,14 @@ const Case kCases[] = {
     // There, a bitmap that is no own file converts, and so it does after a run that converted.
     row("BitmapConvertsOnExfat")
         .input(raw(kEightRowsBitmap))
-        .set_up(kFolderOnExfat)
+        .set_up(folder_on_exfat())
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kHostMounts),
     row("BitmapConvertsAgainOnExfat")
         .input(raw(kEightRowsBitmap))
-        .set_up(kSecondRunOnExfat)
+        .set_up(folder_on_exfat("twice"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
@@ -519,7 +511,7 @@ const Case kCases[] = {
     row("ScratchThroughSshfs")
         .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchThroughSshfs)
-        .set_up(kFolderAlsoThroughSshfs)
+        .set_up(folder_also_through_sshfs())
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput)
@@ -527,14 +519,16 @@ const Case kCases[] = {
     row("ListingThroughSshfs")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingThroughSshfs)
-        .set_up(kFolderAlsoThroughSshfs)
+        .set_up(folder_also_through_sshfs())
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
         .runs_on(kHostMounts),
     row("ConsoleIntoTheListingThroughSshfs")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleIntoListingThroughSshfs)
+        .set_up(folder_also_through_sshfs("../m/sprite.txt")
+                    .console_into("sprite.txt")
+                    .console_by_wrapper())
         .fails_with(kErrorOpening)
         .listing(kConsole)
         .scratch(kPrior)
@@ -542,7 +536,7 @@ const Case kCases[] = {
     row("ListingThroughADriveOnSshfs")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingThroughSshfsOnM)
-        .set_up(kSshfsMountIsDriveM)
+        .set_up(folder_also_through_sshfs().drive_letter("M:", "../m"))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
@@ -550,7 +544,7 @@ const Case kCases[] = {
     row("ScratchThroughADriveOnSshfs")
         .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchThroughSshfsOnN)
-        .set_up(kSshfsMountIsDriveN)
+        .set_up(folder_also_through_sshfs().drive_letter("N:", "../m"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput)
@@ -559,7 +553,7 @@ const Case kCases[] = {
     row("BitmapThroughSshfs")
         .input(raw(kEightRowsBitmap))
         .arguments(kInputThroughSshfs)
-        .set_up(kFolderAlsoThroughSshfs)
+        .set_up(folder_also_through_sshfs())
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
@@ -570,14 +564,14 @@ const Case kCases[] = {
     // and the listing the hold made is removed again.
     row("ListingLinksToAScratchFileNotThereYetUnderWine")
         .input(raw(kEightRowsBitmap))
-        .set_up(kListingLinksToMissingScratch)
+        .set_up(Setup().removed("sprite.tmp").link("sprite.txt", "sprite.tmp"))
         .fails_with(kErrorOpening)
         .listing(kAsSetUp)
         .scratch(kAbsent)
         .runs_on(kDanglingLinksUnderWineOnly),
     row("ScratchLinksToAListingNotThereYetUnderWine")
         .input(raw(kEightRowsBitmap))
-        .set_up(kScratchLinksToMissingListing)
+        .set_up(Setup().removed("sprite.txt").link("sprite.tmp", "sprite.txt"))
         .fails_with(kErrorOpening)
         .listing(kAbsent)
         .scratch(kAsSetUp)
@@ -586,35 +580,37 @@ const Case kCases[] = {
     // over one, though wine would.
     row("ListingHiddenUnderWine")
         .input(raw(kEightRowsBitmap))
-        .set_up(kListingHiddenOnTheHost)
+        .set_up(Setup().host_attribute("sprite.txt", kHostHidden))
         .fails_with(kErrorWriting)
         .listing(kPrior)
         .scratch(kReversed)
         .runs_on(kHostAttributesUnderWineOnly),
     row("ListingSystemUnderWine")
         .input(raw(kEightRowsBitmap))
-        .set_up(kListingSystemOnTheHost)
+        .set_up(Setup().host_attribute("sprite.txt", kHostSystem))
         .fails_with(kErrorWriting)
         .listing(kPrior)
         .scratch(kReversed)
         .runs_on(kHostAttributesUnderWineOnly),
+    // Mode 0444, which wine shows as read-only, run as whoever runs the tests: wine run as
+    // root would write it.
     row("ListingReadOnlyUnderWine")
         .input(raw(kEightRowsBitmap))
-        .set_up(kListingModeReadOnly)
+        .set_up(Setup().modes("sprite.txt", kReadOnly))
         .fails_with(kErrorWriting)
         .listing(kPrior)
         .scratch(kReversed)
         .runs_on(kHostAttributesUnderWineOnly),
     row("ScratchHiddenUnderWine")
         .input(raw(kEightRowsBitmap))
-        .set_up(kScratchHiddenOnTheHost)
+        .set_up(Setup().host_attribute("sprite.tmp", kHostHidden))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kPrior)
         .runs_on(kHostAttributesUnderWineOnly),
     row("ScratchSystemUnderWine")
         .input(raw(kEightRowsBitmap))
-        .set_up(kScratchSystemOnTheHost)
+        .set_up(Setup().host_attribute("sprite.tmp", kHostSystem))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kPrior)
@@ -623,15 +619,15 @@ const Case kCases[] = {
     // on, and the device is refused as the listing. /dev/null keeps nothing of the console.
     row("ConsoleIsDevNullWithTheListingLinkedToIt")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleIsNullAndListingLinksToIt)
+        .set_up(Setup().link("sprite.txt", "/dev/null").console_into("/dev/null"))
         .prints("", 1)
         .listing(kAsSetUp)
         .scratch(kReversed)
-        .runs_on(kConsoleDevicesOnTheHost),
+        .runs_on({kLinux | kWindows, "/dev/null is a host device"}),
     row("ListingHardLinkedAsACmdFile")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kCmdArgument)
-        .set_up(kArgumentHardLinksInput)
+        .set_up(Setup().hard_link("hard.cmd", "sprite.txt"))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
@@ -639,7 +635,7 @@ const Case kCases[] = {
     row("ListingLinkedAsAnExeFile")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kExeArgument)
-        .set_up(kArgumentLinksToInput)
+        .set_up(Setup().link("link.exe", "sprite.txt"))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
@@ -647,7 +643,7 @@ const Case kCases[] = {
     row("ScratchHardLinkedAsABatFile")
         .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kBatArgument)
-        .set_up(kArgumentHardLinksInput)
+        .set_up(Setup().hard_link("hard.bat", "sprite.tmp"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kInput)
@@ -657,28 +653,35 @@ const Case kCases[] = {
     // takes the console as usual.
     row("ConsoleIntoTheListing")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleIntoListing)
+        .set_up(
+            Setup().console_into("sprite.txt").dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TXT"))
         .fails_with(kErrorOpening)
         .listing(kConsole)
         .scratch(kPrior)
         .runs_on(kEverywhereAndInDosBoxX),
     row("ConsoleAppendedToTheListing")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleAppendedToListing)
+        .set_up(Setup()
+                    .console_into("sprite.txt", true)
+                    .dos_variable("BITLOOM_DOS_CONSOLE", ">>SPRITE.TXT"))
         .fails_with(kErrorOpening)
         .listing(kConsole)
         .scratch(kPrior)
         .runs_on(kEverywhereAndInDosBoxX),
     row("ConsoleIntoTheScratchFile")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleIntoScratch)
+        .set_up(
+            Setup().console_into("sprite.tmp").dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TMP"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kConsole)
         .runs_on(kEverywhereAndInDosBoxX),
     row("ConsoleIntoAnotherFile")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleIntoOtherFile)
+        .set_up(Setup()
+                    .file("out.txt", "")
+                    .console_into("out.txt")
+                    .dos_variable("BITLOOM_DOS_CONSOLE", ">OUT.TXT"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
@@ -704,7 +707,8 @@ const Case kCases[] = {
         .dos_drive(DosDrive::fat_image),
     row("ConsoleIntoTheListingOnAFatImage")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleIntoListing)
+        .set_up(
+            Setup().console_into("sprite.txt").dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TXT"))
         .fails_with(kErrorOpening)
         .listing(kConsole)
         .scratch(kPrior)
@@ -712,7 +716,9 @@ const Case kCases[] = {
         .dos_drive(DosDrive::fat_image),
     row("ConsoleAppendedToTheListingOnAFatImage")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleAppendedToListing)
+        .set_up(Setup()
+                    .console_into("sprite.txt", true)
+                    .dos_variable("BITLOOM_DOS_CONSOLE", ">>SPRITE.TXT"))
         .fails_with(kErrorOpening)
         .listing(kConsole)
         .scratch(kPrior)
@@ -720,7 +726,8 @@ const Case kCases[] = {
         .dos_drive(DosDrive::fat_image),
     row("ConsoleIntoTheScratchFileOnAFatImage")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleIntoScratch)
+        .set_up(
+            Setup().console_into("sprite.tmp").dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TMP"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kConsole)
@@ -730,7 +737,10 @@ const Case kCases[] = {
     // the other: the console's new file is still seen, opened by its name.
     row("ConsoleIntoTheListingThroughASecondLetter")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleIntoListingThroughE)
+        .set_up(Setup()
+                    .fresh_folder()
+                    .console_into("sprite.txt")
+                    .dos_variable("BITLOOM_DOS_CONSOLE", ">E:SPRITE.TXT"))
         .fails_with(kErrorOpening)
         .listing(kConsole)
         .scratch(kAbsent)
@@ -738,7 +748,10 @@ const Case kCases[] = {
         .dos_drive(DosDrive::second_letter),
     row("ConsoleAppendedToTheListingThroughASecondLetter")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleAppendedToListingThroughE)
+        .set_up(Setup()
+                    .fresh_folder()
+                    .console_into("sprite.txt", true)
+                    .dos_variable("BITLOOM_DOS_CONSOLE", ">>E:SPRITE.TXT"))
         .fails_with(kErrorOpening)
         .listing(kConsole)
         .scratch(kAbsent)
@@ -746,7 +759,10 @@ const Case kCases[] = {
         .dos_drive(DosDrive::second_letter),
     row("ConsoleIntoTheScratchFileThroughASecondLetter")
         .input(raw(kEightRowsBitmap))
-        .set_up(kConsoleIntoScratchThroughE)
+        .set_up(Setup()
+                    .fresh_folder()
+                    .console_into("sprite.tmp")
+                    .dos_variable("BITLOOM_DOS_CONSOLE", ">E:\\SPRITE.TMP"))
         .fails_with(kErrorOpening)
         .listing(kAbsent)
         .scratch(kConsole)
@@ -756,14 +772,14 @@ const Case kCases[] = {
     // that file by its bytes.
     row("ConsoleAppendedToALogAsLongAsTheListing")
         .input(raw(kSeventyTwoRowSprite))
-        .set_up(kConsoleAppendedToALogAsLongAsTheListing)
+        .set_up(console_appended_to_a_log_as_long_as_the_listing())
         .succeeds()
         .listing(bytes(repeated("\t.db %11000011\r\n", 72)))
         .scratch(kReversed)
         .runs_on(kConsolesOnDos),
     row("ConsoleAppendedToALogAsLongAsTheListingOnAFatImage")
         .input(raw(kSeventyTwoRowSprite))
-        .set_up(kConsoleAppendedToALogAsLongAsTheListing)
+        .set_up(console_appended_to_a_log_as_long_as_the_listing())
         .succeeds()
         .listing(bytes(repeated("\t.db %11000011\r\n", 72)))
         .scratch(kReversed)
@@ -774,24 +790,35 @@ const Case kCases[] = {
     row("LongNamedBitmapAfterAFirstRun")
         .input(named("my_long_ship.bmp", kEightRowsBitmap))
         .arguments(kLongNameArgument)
-        .set_up(kLongNamesAfterAFirstRun)
+        .set_up(Setup()
+                    .fresh_folder()
+                    .dos_variable("BITLOOM_DOSBOXX_LFN", "1")
+                    .dos_variable("BITLOOM_DOS_FIRST_RUN", "my_long_ship.bmp"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
-        .runs_on(kLongNamesInDosBoxXOnly),
+        .runs_on({kDosBoxX, "long file names are DOSBox-X's, with lfn=true"}),
     // A DOS that reports version 4 has the table of open files of DOS 4 and later, which tells
     // the console's file by its directory entry: the console into sprite.txt is seen, and a
     // sprite.txt as long as the console is another file, which lengths alone could not tell.
     row("ConsoleIntoTheListingUnderDos4")
         .input(raw(kEightRowsBitmap))
-        .set_up(kDos4ConsoleIntoListing)
+        .set_up(Setup()
+                    .console_into("sprite.txt")
+                    .dos_variable("BITLOOM_FREEDOS_VERSION", "4.00")
+                    .dos_variable("BITLOOM_DOS_CONSOLE", ">SPRITE.TXT"))
         .fails_with(kErrorOpening)
         .listing(kConsole)
         .scratch(kPrior)
         .runs_on(kDos4OnKernelOnly),
     row("ConsoleBesideAListingOfItsLengthUnderDos4")
         .input(raw(kEightRowsBitmap))
-        .set_up(kDos4ConsoleBesideListingOfItsLength)
+        .set_up(Setup()
+                    .file("sprite.txt", with_crlf(kBanner))
+                    .file("out.txt", "")
+                    .console_into("out.txt")
+                    .dos_variable("BITLOOM_FREEDOS_VERSION", "4.00")
+                    .dos_variable("BITLOOM_DOS_CONSOLE", ">OUT.TXT"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
@@ -799,7 +826,7 @@ const Case kCases[] = {
     // Two names of one file would leave neither the copy nor the listing.
     row("ScratchIsASecondNameOfTheListing")
         .input(raw(kEightRowsBitmap))
-        .set_up(kScratchHardLinksListing)
+        .set_up(Setup().hard_link("sprite.tmp", "sprite.txt"))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(bytes(kPriorListing))
@@ -807,7 +834,7 @@ const Case kCases[] = {
     // Creating sprite.txt would create sprite.tmp through the link: one file by two names.
     row("ListingLinksToAScratchFileNotThereYet")
         .input(raw(kEightRowsBitmap))
-        .set_up(kListingLinksToMissingScratch)
+        .set_up(Setup().removed("sprite.tmp").link("sprite.txt", "sprite.tmp"))
         .fails_with(kErrorOpening)
         .listing(kAsSetUp)
         .scratch(kAbsent)
@@ -816,7 +843,10 @@ const Case kCases[] = {
     // check can see it here, with no listing and no console file to compare it with.
     row("ScratchLinksToAFileNotThereYet")
         .input(raw(kEightRowsBitmap))
-        .set_up(kScratchLinksToMissingFile)
+        .set_up(Setup()
+                    .fresh_folder()
+                    .link("sprite.tmp", "nowhere.tmp")
+                    .runs_under(kConsoleThroughAPipe))
         .fails_with(kErrorOpening)
         .listing(kAbsent)
         .scratch(kAsSetUp)
@@ -825,16 +855,16 @@ const Case kCases[] = {
     // file, so the run goes on, and the listing, which is no file, cannot be written.
     row("ListingLinksToAConsoleThatIsAPipe")
         .input(raw(kEightRowsBitmap))
-        .set_up(kListingLinksToConsolePipe)
+        .set_up(Setup().link("sprite.txt", "/proc/self/fd/1").runs_under(kConsoleThroughAPipe))
         .fails_with(kErrorWriting)
         .listing(kAsSetUp)
         .scratch(kReversed)
-        .runs_on(kConsolePipeOnLinuxOnly),
+        .runs_on({kLinux, "/proc/self/fd/1 and a shell pipe are Linux's"}),
     // Started with no standard input, output or error, the run must not give their
     // descriptors to its files: the console would be written into the listing.
     row("StandardDescriptorsClosed")
         .input(raw(kEightRowsBitmap))
-        .set_up(kStandardDescriptorsClosed)
+        .set_up(Setup().runs_under({"/bin/sh", "-c", "exec \"$@\" <&- >&- 2>&-", "sh"}))
         .prints("", 0)
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
@@ -843,14 +873,14 @@ const Case kCases[] = {
     // listing the hold made removed again.
     row("FiveDescriptorsInAFreshFolder")
         .input(raw(kEightRowsBitmap))
-        .set_up(kFiveDescriptorsInAFreshFolder)
+        .set_up(Setup().fresh_folder().runs_under(kFiveDescriptors))
         .fails_with(kErrorOpening)
         .listing(kAbsent)
         .scratch(kAbsent)
         .runs_on(kClosedDescriptorsOnLinuxOnly),
     row("FiveDescriptorsBesidePriorOutputs")
         .input(raw(kEightRowsBitmap))
-        .set_up(kFiveDescriptorsWithPriorOutputs)
+        .set_up(Setup().runs_under(kFiveDescriptors))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kPrior)
@@ -859,28 +889,28 @@ const Case kCases[] = {
     // another run holds is refused, touching nothing.
     row("NoLocksOnTheFileSystem")
         .input(raw(kEightRowsBitmap))
-        .set_up(kLocksNotKept)
+        .set_up(Setup().runs_under(with_listing_lock_failing("ENOLCK")))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kStraceOnLinuxOnly),
     row("LocksNotSupportedByTheFileSystem")
         .input(raw(kEightRowsBitmap))
-        .set_up(kLocksNotSupported)
+        .set_up(Setup().runs_under(with_listing_lock_failing("EOPNOTSUPP")))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kStraceOnLinuxOnly),
     row("LockKindUnknownToTheFileSystem")
         .input(raw(kEightRowsBitmap))
-        .set_up(kLockCommandUnknown)
+        .set_up(Setup().runs_under(with_listing_lock_failing("EINVAL")))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kStraceOnLinuxOnly),
     row("ListingLockedByAnotherRun")
         .input(raw(kEightRowsBitmap))
-        .set_up(kListingLockedByAnother)
+        .set_up(Setup().runs_under(with_listing_lock_failing("EAGAIN")))
         .fails_with(kErrorOpening)
         .listing(kPrior)
         .scratch(kPrior)
@@ -888,7 +918,8 @@ const Case kCases[] = {
     // An interrupted read is made again, not taken for the end of the file.
     row("ReadInterruptedDuringTheCopy")
         .input(raw(kEightRowsBitmap))
-        .set_up(kInputReadInterrupted)
+        .set_up(
+            Setup().runs_under(under_strace("read", kInputName, "inject=read:error=EINTR:when=2")))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
@@ -897,7 +928,8 @@ const Case kCases[] = {
     // and the scratch file as it was.
     row("HeaderReadFails")
         .input(raw(kEightRowsBitmap))
-        .set_up(kInputHeaderReadFails)
+        .set_up(
+            Setup().runs_under(under_strace("read", kInputName, "inject=read:error=EIO:when=1")))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kPrior)
@@ -906,14 +938,14 @@ const Case kCases[] = {
     // scratch file succeeds: only the copy's own result tells that it is not whole.
     row("ScratchCutAfterItsRows")
         .input(raw(kRowsFarPastTheColourTable))
-        .set_up(kRoomForHalfACluster)
+        .set_up(Setup().fresh_folder().file_size_limit(kClusterSize / 2))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(bytes(reference_reversal(kRowsFarPastTheColourTable).substr(0, 1024)))
         .runs_on(kSignalsOnLinuxOnly),
     // A wildcard names no file, even where a file system would open the first match.
     row("WildcardMatchingTheListing")
-        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kWildcardForListing)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -921,7 +953,7 @@ const Case kCases[] = {
         .scratch(kPrior)
         .dos_drive(DosDrive::fat_image),
     row("WildcardMatchingBothOwnFiles")
-        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kWildcardForOwnFiles)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -929,7 +961,7 @@ const Case kCases[] = {
         .scratch(kPrior)
         .dos_drive(DosDrive::fat_image),
     row("WildcardMatchingTheScratchFile")
-        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kWildcardForScratch)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -937,7 +969,7 @@ const Case kCases[] = {
         .scratch(kInput)
         .dos_drive(DosDrive::fat_image),
     row("WildcardMatchingABitmap")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kWildcardForInput)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -954,7 +986,7 @@ const Case kCases[] = {
         .dos_drive(DosDrive::fat_image),
     // One file under two drive letters is still one file; another file there converts.
     row("ListingThroughASecondDriveLetter")
-        .input(named("sprite.txt", sprite_bitmap(kEightRows)))
+        .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingOnSecondLetter)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -963,7 +995,7 @@ const Case kCases[] = {
         .runs_on(kSecondLetterInDosBoxOnly)
         .dos_drive(DosDrive::second_letter),
     row("ScratchThroughASecondDriveLetter")
-        .input(named("sprite.tmp", sprite_bitmap(kEightRows)))
+        .input(named("sprite.tmp", kEightRowsBitmap))
         .arguments(kScratchOnSecondLetter)
         .set_up(kPriorOutputs)
         .fails_with(kErrorOpening)
@@ -972,7 +1004,7 @@ const Case kCases[] = {
         .runs_on(kSecondLetterInDosBoxOnly)
         .dos_drive(DosDrive::second_letter),
     row("BitmapThroughASecondDriveLetter")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kInputOnSecondLetter)
         .set_up(kPriorOutputs)
         .succeeds()
@@ -985,11 +1017,13 @@ const Case kCases[] = {
     row("ListingThroughASecondDriveLetterWithTwoFreeHandles")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingOnSecondLetter)
-        .set_up(kTwoFreeHandles)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_FREE_HANDLES", "2"))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
-        .runs_on(kSecondLetterWithFewHandlesInDosBoxOnly)
+        .runs_on(
+            {kDosBox,
+             "two drive letters for one folder are a DOSBox mount, few handles a DOS launcher"})
         .dos_drive(DosDrive::second_letter),
     // A byte-for-byte copy of the bitmap as the listing is another file where keys tell
     // files apart, whatever its date. DOSBox and DOSBox-X give no key (their table of open
@@ -998,35 +1032,35 @@ const Case kCases[] = {
     // is no part of the rule, since views of one file keep it in steps of their own.
     row("ListingIsACopyOfTheBitmapWithItsStamp")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kListingCopyWithItsStamp)
+        .set_up(listing_copy(0))
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed)
         .runs_on(kKeyedFiles),
     row("ListingIsACopyDatedADayLater")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kListingCopyADayLater)
+        .set_up(listing_copy(kADay))
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed)
         .runs_on(kKeyedFiles),
     row("ListingIsACopyTwoSecondsLater")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kListingCopyTwoSecondsLater)
+        .set_up(listing_copy(2))
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed)
         .runs_on(kKeyedFiles),
     row("ListingIsACopyOfTheBitmapWithItsStampWithoutKeys")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kListingCopyWithItsStamp)
+        .set_up(listing_copy(0))
         .fails_with(kErrorOpening)
         .listing(bytes(kThirtyTwoRowsBitmap))
         .scratch(kPrior)
         .runs_on(kNoKeysInDosBoxes),
     row("ListingIsACopyDatedADayLaterWithoutKeys")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kListingCopyADayLater)
+        .set_up(listing_copy(kADay))
         .fails_with(kErrorOpening)
         .listing(bytes(kThirtyTwoRowsBitmap))
         .scratch(kPrior)
@@ -1035,7 +1069,7 @@ const Case kCases[] = {
     // without 64-bit times cannot fstat these files.
     row("FilesDatedAfter2038")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kFilesDatedAfter2038)
+        .set_up(files_dated_after_2038())
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed),
@@ -1043,7 +1077,7 @@ const Case kCases[] = {
     // without 64-bit file offsets cannot open it.
     row("ScratchLeftOver2GiB")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kScratchLeftOver2GiB)
+        .set_up(Setup().length("sprite.tmp", kThreeGiB))
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed)
@@ -1053,46 +1087,49 @@ const Case kCases[] = {
     // the harness does not read back.
     row("BitmapPast2GiB")
         .arguments(kBitmapPast2GiBArgument)
-        .set_up(kBitmapPast2GiB)
+        .set_up(Setup()
+                    .folder("large")
+                    .file("large/past-2-gib.bmp", "no bitmap")
+                    .length("large/past-2-gib.bmp", kThreeGiB))
         .fails_with(kInvalidFormat)
         .listing(kEmpty)
         .scratch(kPrior)
         .runs_on(kSparseFilesOnTheHost),
     row("ListingDiffersAtByte0")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kListingDiffersAtByte0)
+        .set_up(listing_copy(0, 0))
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed),
     row("ListingDiffersAtByte5")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kListingDiffersAtByte5)
+        .set_up(listing_copy(0, 5))
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed),
     row("ListingDiffersAtByte128")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kListingDiffersAtByte128)
+        .set_up(listing_copy(0, 128))
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed),
     row("ListingDiffersAtByte140")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kListingDiffersAtByte140)
+        .set_up(listing_copy(0, 140))
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed),
     // The bitmap takes the one free handle, so the bytes cannot be compared.
     row("NearCopyWithOneFreeHandle")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kListingDiffersAtByte140OneFreeHandle)
+        .set_up(listing_copy(0, 140).dos_variable("BITLOOM_DOS_FREE_HANDLES", "1"))
         .fails_with(kErrorOpening)
         .listing(bytes(differing_at(140)))
         .scratch(kPrior)
         .runs_on(kHandlesOnDosOnly),
     row("NearCopyWithTwoFreeHandles")
         .input(raw(kThirtyTwoRowsBitmap))
-        .set_up(kListingDiffersAtByte140TwoFreeHandles)
+        .set_up(listing_copy(0, 140).dos_variable("BITLOOM_DOS_FREE_HANDLES", "2"))
         .succeeds()
         .listing(bytes(kThirtyTwoRowsListing))
         .scratch(kReversed)
@@ -1122,30 +1159,30 @@ const Case kCases[] = {
         .listing(kEmpty)
         .scratch(kPrior),
     row("ScratchCannotBeOpened")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kScratchIsFolder)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().folder("sprite.tmp"))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kAsSetUp)
         .dos_drive(DosDrive::fat_image),
     // A FIFO would block the open for ever; it is a file that cannot be created.
     row("ScratchIsAFifo")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kScratchIsFifo)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().fifo("sprite.tmp"))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kAsSetUp)
         .runs_on(kHostFifos),
     row("ScratchLinksToAFifo")
         .input(raw(kEightRowsBitmap))
-        .set_up(kScratchLinksToFifo)
+        .set_up(Setup().fifo("fifo").link("sprite.tmp", "fifo"))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kAsSetUp)
         .runs_on(kHostFifos),
     row("ScratchDiskFull")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kScratchIsFull)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().link("sprite.tmp", "/dev/full"))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kAsSetUp)
@@ -1180,7 +1217,7 @@ const Case kCases[] = {
     // Rows must lie between the pixel-data offset and the end of the file: header and colour
     // table bytes are never listed as rows.
     row("HeaderWithoutRows")
-        .input(raw(cut(sprite_bitmap(kEightRows), 32)))
+        .input(raw(cut(kEightRowsBitmap, 32)))
         .set_up(kPriorOutputs)
         .fails_with(kInvalidFormat)
         .listing(kEmpty)
@@ -1204,7 +1241,7 @@ const Case kCases[] = {
         .listing(kEmpty)
         .scratch(kReversed),
     row("RowsEndOneByteShort")
-        .input(raw(cut(sprite_bitmap(kEightRows), 1)))
+        .input(raw(cut(kEightRowsBitmap, 1)))
         .set_up(kPriorOutputs)
         .fails_with(kInvalidFormat)
         .listing(kEmpty)
@@ -1280,16 +1317,17 @@ const Case kCases[] = {
         .fails_with(kInvalidFormat)
         .listing(kEmpty)
         .scratch(kReversed),
-    // All the rows of a height of 40000 are there; it is still taller than a sprite can be.
-    row("Height40000")
+    // A height of 40000, all of its rows there, is still taller than a sprite can be; it once
+    // listed 7232 of them.
+    row("TallerThanTheTallestSpriteWithAllItsRows")
         .input(raw(kHeightOf40000))
         .set_up(kPriorOutputs)
         .fails_with(kInvalidFormat)
         .listing(kEmpty)
         .scratch(kReversed),
     row("ListingDiskFull")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kListingIsFull)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().link("sprite.txt", "/dev/full"))
         .fails_with(kErrorWriting)
         .listing(kAsSetUp)
         .scratch(kReversed)
@@ -1311,15 +1349,15 @@ const Case kCases[] = {
         .scratch(kReversed)
         .runs_on(kRoomOnLinuxOnly),
     row("ListingIsAFifo")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kListingIsFifo)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().fifo("sprite.txt"))
         .fails_with(kErrorWriting)
         .listing(kAsSetUp)
         .scratch(kReversed)
         .runs_on(kHostFifos),
     row("ListingLinksToAFifo")
         .input(raw(kEightRowsBitmap))
-        .set_up(kListingLinksToFifo)
+        .set_up(Setup().fifo("fifo").link("sprite.txt", "fifo"))
         .fails_with(kErrorWriting)
         .listing(kAsSetUp)
         .scratch(kReversed)
@@ -1327,7 +1365,7 @@ const Case kCases[] = {
     // A device that keeps nothing would make every write succeed and the listing vanish.
     row("ListingIsDevNull")
         .input(raw(kEightRowsBitmap))
-        .set_up(kListingIsNull)
+        .set_up(Setup().link("sprite.txt", "/dev/null"))
         .fails_with(kErrorWriting)
         .listing(kAsSetUp)
         .scratch(kReversed)
@@ -1335,7 +1373,7 @@ const Case kCases[] = {
     // A large listing into a FIFO would wait for a reader for ever.
     row("TallestListingIsAFifo")
         .input(raw(kTallestSprite))
-        .set_up(kListingIsFifo)
+        .set_up(Setup().fifo("sprite.txt"))
         .fails_with(kErrorWriting)
         .listing(kAsSetUp)
         .scratch(kReversed)
@@ -1344,7 +1382,7 @@ const Case kCases[] = {
     // program.
     row("ListingBeyondAFileSizeLimit")
         .input(raw(kListingOverACluster))
-        .set_up(kFileSizeLimitWithSignal)
+        .set_up(Setup().file_size_limit(kClusterSize, true))
         .fails_with(kErrorWriting)
         .listing(bytes(repeated("\t.db %11000011\r\n", 128)))
         .scratch(kReversed)
@@ -1352,43 +1390,43 @@ const Case kCases[] = {
     // A real DOS kernel refuses to create over a read-only, hidden or system file, and so does
     // Bitloom where DOSBox and DOSBox-X would let the create through: the file keeps its bytes.
     row("ListingReadOnlyAttribute")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kListingReadOnlyAttribute)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().dos_variable("BITLOOM_DOS_READ_ONLY", "SPRITE.TXT"))
         .fails_with(kErrorWriting)
         .listing(kPrior)
         .scratch(kReversed)
         .runs_on(kAttributesOnDos),
     row("ListingHiddenAttribute")
         .input(raw(kEightRowsBitmap))
-        .set_up(kListingHiddenAttribute)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TXT"))
         .fails_with(kErrorWriting)
         .listing(kPrior)
         .scratch(kReversed)
         .runs_on(kAttributesOnDos),
     row("ListingSystemAttribute")
         .input(raw(kEightRowsBitmap))
-        .set_up(kListingSystemAttribute)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_SYSTEM", "SPRITE.TXT"))
         .fails_with(kErrorWriting)
         .listing(kPrior)
         .scratch(kReversed)
         .runs_on(kAttributesOnDos),
     row("ScratchReadOnlyAttribute")
         .input(raw(kEightRowsBitmap))
-        .set_up(kScratchReadOnlyAttribute)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_READ_ONLY", "SPRITE.TMP"))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kPrior)
         .runs_on(kAttributesOnDos),
     row("ScratchHiddenAttribute")
         .input(raw(kEightRowsBitmap))
-        .set_up(kScratchHiddenAttribute)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TMP"))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kPrior)
         .runs_on(kAttributesOnDos),
     row("ScratchSystemAttribute")
         .input(raw(kEightRowsBitmap))
-        .set_up(kScratchSystemAttribute)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_SYSTEM", "SPRITE.TMP"))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kPrior)
@@ -1398,7 +1436,7 @@ const Case kCases[] = {
     row("BitmapIsAHiddenListing")
         .input(named("sprite.txt", kEightRowsBitmap))
         .arguments(kListingArgument)
-        .set_up(kHiddenListingAlone)
+        .set_up(Setup().fresh_folder().dos_variable("BITLOOM_DOS_HIDDEN", "SPRITE.TXT"))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kAbsent)
@@ -1409,8 +1447,8 @@ const Case kCases[] = {
     // entries among them. The clusters that truncating the old files frees are counted only
     // where DOS really frees them.
     row("ScratchOnAFullDisk")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kNoRoom)
+        .input(raw(kEightRowsBitmap))
+        .set_up(user_files_with_free_clusters("0"))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kAbsent)
@@ -1424,7 +1462,7 @@ const Case kCases[] = {
         .runs_on(kFullImageOnDos),
     row("ListingDoesNotFitBesideTheScratchFile")
         .input(raw(kEightRowsBitmap))
-        .set_up(kUserFilesWithRoomForOneCluster)
+        .set_up(user_files_with_free_clusters("1"))
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kAbsent)
@@ -1442,14 +1480,16 @@ const Case kCases[] = {
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
-        .runs_on(kFreedClustersOnKernelOnly),
+        .runs_on(
+            {kFreeDos,
+             "a DOS kernel frees the clusters of a file it truncates; DOSBox 0.74 keeps them"}),
     row("FullDiskWithTheOldFilesClustersKeptByDosBox")
         .input(raw(kEightRowsBitmap))
         .set_up(kPriorOutputsWithNoRoom)
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kPrior)
-        .runs_on(kKeptClustersInDosBoxOnly),
+        .runs_on({kDosBox, "DOSBox 0.74 keeps the clusters of a file it truncates"}),
     // DOSBox-X does not give back all of the old files' clusters at once: the room counted
     // there falls short of the listing, where FreeDOS converts, and the run ends before it
     // writes either file.
@@ -1459,48 +1499,49 @@ const Case kCases[] = {
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kPrior)
-        .runs_on(kLateFreedClustersInDosBoxXOnly),
+        .runs_on(
+            {kDosBoxX, "DOSBox-X gives a truncated file's clusters back later than a DOS kernel"}),
     // DOSBox 0.74's FAT driver takes a cluster more than a file needs when a write ends on a
     // cluster's end; the next file, given none, is written over the root directory and its
     // notes. So a file is counted with that cluster where it ends on one, on every DOS.
     row("ExactRoomCountedOn360KFloppy")
         .input(raw(kSpriteOf1024Bytes))
-        .set_up(kExactRoomOn360KFloppy)
+        .set_up(floppy_with_notes("360", "2"))
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kAbsent)
         .runs_on(kFullImageOnDos),
     row("SpareClusterOn360KFloppy")
         .input(raw(kSpriteOf1024Bytes))
-        .set_up(kSpareClusterOn360KFloppy)
+        .set_up(floppy_with_notes("360", "3"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kFullImageOnDos),
     row("ExactRoomCountedOn720KFloppy")
         .input(raw(kSpriteOf1024Bytes))
-        .set_up(kExactRoomOn720KFloppy)
+        .set_up(floppy_with_notes("720", "2"))
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kAbsent)
         .runs_on(kFullImageOnDos),
     row("SpareClusterOn720KFloppy")
         .input(raw(kSpriteOf1024Bytes))
-        .set_up(kSpareClusterOn720KFloppy)
+        .set_up(floppy_with_notes("720", "3"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kFullImageOnDos),
     row("ExactRoomCountedOn1440KFloppy")
         .input(raw(kSpriteOf1024Bytes))
-        .set_up(kExactRoomOn1440KFloppy)
+        .set_up(floppy_with_notes("1440", "3"))
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kAbsent)
         .runs_on(kFullImageOnDos),
     row("SpareClusterOn1440KFloppy")
         .input(raw(kSpriteOf1024Bytes))
-        .set_up(kSpareClusterOn1440KFloppy)
+        .set_up(floppy_with_notes("1440", "4"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
@@ -1509,42 +1550,42 @@ const Case kCases[] = {
     // entry may take one more.
     row("RootDirectoryThatMustGrowOnFat32")
         .input(raw(kEightRowsBitmap))
-        .set_up(kNoRoomForTheRootToGrowOnFat32)
+        .set_up(fat32_with_a_full_root("2"))
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kAbsent)
         .runs_on(kFat32OnKernelOnly),
     row("RootDirectoryThatMayGrowOnFat32")
         .input(raw(kEightRowsBitmap))
-        .set_up(kRoomForTheRootToGrowOnFat32)
+        .set_up(fat32_with_a_full_root("3"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kFat32OnKernelOnly),
     row("ExactRoomCountedOnFat16Of2KiBClusters")
         .input(raw(kSpriteOf2048Bytes))
-        .set_up(kExactRoomOnFat16Of2KiBClusters)
+        .set_up(fat16_with_notes("2", "2"))
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kAbsent)
         .runs_on(kHardDiskImageInDosBoxOnly),
     row("SpareClusterOnFat16Of2KiBClusters")
         .input(raw(kSpriteOf2048Bytes))
-        .set_up(kSpareClusterOnFat16Of2KiBClusters)
+        .set_up(fat16_with_notes("2", "3"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kHardDiskImageInDosBoxOnly),
     row("ExactRoomCountedOnFat16Of32KiBClusters")
         .input(raw(kSpriteOf32KiB))
-        .set_up(kExactRoomOnFat16Of32KiBClusters)
+        .set_up(fat16_with_notes("32", "2"))
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kAbsent)
         .runs_on(kHardDiskImageInDosBoxOnly),
     row("SpareClusterOnFat16Of32KiBClusters")
         .input(raw(kSpriteOf32KiB))
-        .set_up(kSpareClusterOnFat16Of32KiBClusters)
+        .set_up(fat16_with_notes("32", "3"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
@@ -1553,7 +1594,10 @@ const Case kCases[] = {
     // is closed; the listing's length, read back after its close, shows that it is short.
     row("ListingOnAHostDiskThatFills")
         .input(raw(kEightRowsBitmap))
-        .set_up(kHostDiskFills)
+        .set_up(Setup()
+                    .fresh_folder()
+                    .dos_variable("BITLOOM_DOS_HOST_DISK_KIB", "16")
+                    .dos_variable("BITLOOM_DOS_HOST_FILLER_KIB", "8"))
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kReversed)
@@ -1562,21 +1606,21 @@ const Case kCases[] = {
     // FAT drive has: such an answer tells nothing of the room, and the run converts.
     row("FreeSizeOf4096")
         .input(raw(kEightRowsBitmap))
-        .set_up(kFreeSize4096)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_FREESIZE", "4096"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kFreeSizeInDosBoxOnly),
     row("FreeSizeOf8192")
         .input(raw(kEightRowsBitmap))
-        .set_up(kFreeSize8192)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_FREESIZE", "8192"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kFreeSizeInDosBoxOnly),
     row("FreeSizeOf16384")
         .input(raw(kEightRowsBitmap))
-        .set_up(kFreeSize16384)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_FREESIZE", "16384"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
@@ -1584,7 +1628,7 @@ const Case kCases[] = {
     // A listing that runs out of the host disk part way: DOSBox takes only some of a line.
     row("ListingRunsOutOfAHostDisk")
         .input(raw(kThousandRowSprite))
-        .set_up(kHostDiskOf16KiB)
+        .set_up(Setup().fresh_folder().dos_variable("BITLOOM_DOS_HOST_DISK_KIB", "16"))
         .fails_with(kErrorWriting)
         .listing(bytes(repeated("\t.db %11000011\r\n", 512)))
         .scratch(kReversed)
@@ -1592,65 +1636,67 @@ const Case kCases[] = {
     // The critical error is answered "fail": the emptying of sprite.txt fails unseen and the
     // scratch file cannot be created. No prompt, no hang.
     row("DiskWriteProtected")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kDiskWriteProtected)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().dos_variable("BITLOOM_DOS_WRITE_PROTECTED", "1"))
         .fails_with(kScratchFailure)
         .listing(kPrior)
         .scratch(kPrior)
-        .runs_on(kKernelOnly),
+        .runs_on({kFreeDos,
+                  "DOSBox 0.74 cannot write-protect a mount and never raises a critical error"}),
     // A disk that becomes write-protected part way through the listing: the write fails, every
     // file is closed while the program still answers DOS's critical errors, and the run ends
     // with no prompt. DOS stores the listing's length only when it is closed, so the
     // listing's directory entry still says it is empty.
     row("ListingWriteProtectedPartWay")
         .input(raw(kTallestSprite))
-        .set_up(kDiskWriteProtectedDuringListing)
+        .set_up(Setup().dos_variable("BITLOOM_FREEDOS_PROTECT_DURING_LISTING", "1"))
         .fails_with(kErrorWriting)
         .listing(kEmpty)
         .scratch(kReversed)
-        .runs_on(kProtectionDuringARunOnKernelOnly),
+        .runs_on({kFreeDos,
+                  "QEMU write-protects the floppy part way; DOSBox 0.74 raises no critical error"}),
     // Too little memory for the stack and the block ends the run before anything, banner
     // included; just enough converts.
     row("TooLittleMemory")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kMemory12KiB)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().dos_variable("BITLOOM_DOS_MEMORY_KIB", "12"))
         .prints("", 1)
         .listing(kPrior)
         .scratch(kPrior)
         .runs_on(kMemoryOnKernelOnly),
     row("JustEnoughMemory")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kMemory32KiB)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().dos_variable("BITLOOM_DOS_MEMORY_KIB", "32"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kMemoryOnKernelOnly),
     // Too old a processor gets the same line, before any instruction it lacks; a 386 converts.
     row("ProcessorIs8086")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kProcessor8086)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().dos_variable("BITLOOM_DOSBOXX_CPU", "8086"))
         .prints(kTooOld, 1)
         .listing(kPrior)
         .scratch(kPrior)
         .runs_on(kProcessorInDosBoxXOnly),
     row("ProcessorIs286")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kProcessor286)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().dos_variable("BITLOOM_DOSBOXX_CPU", "286"))
         .prints(kTooOld, 1)
         .listing(kPrior)
         .scratch(kPrior)
         .runs_on(kProcessorInDosBoxXOnly),
     row("ProcessorIs386")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kProcessor386)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().dos_variable("BITLOOM_DOSBOXX_CPU", "386"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kProcessorInDosBoxXOnly),
     // Too old a DOS gets one line in place of the banner, and nothing is touched.
     row("DosTooOld")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kDosVersion211)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().dos_variable("BITLOOM_DOS_VERSION", "2 11"))
         .prints(kTooOld, 1)
         .listing(kPrior)
         .scratch(kPrior)
@@ -1658,36 +1704,36 @@ const Case kCases[] = {
     // The edge of the version check: 3.30 and later run, 3.20 is too old.
     row("DosVersion320")
         .input(raw(kEightRowsBitmap))
-        .set_up(kDosVersion320)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_VERSION", "3 20"))
         .prints(kTooOld, 1)
         .listing(kPrior)
         .scratch(kPrior)
         .runs_on(kDosBoxVersionOnly),
     row("DosVersion330")
         .input(raw(kEightRowsBitmap))
-        .set_up(kDosVersion330)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_VERSION", "3 30"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kDosBoxVersionOnly),
     row("DosVersion331")
         .input(raw(kEightRowsBitmap))
-        .set_up(kDosVersion331)
+        .set_up(Setup().dos_variable("BITLOOM_DOS_VERSION", "3 31"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kDosBoxVersionOnly),
     // The listing that cannot be emptied keeps its bytes, and the run does not succeed.
     row("ListingReadOnly")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kListingReadOnly)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().modes("sprite.txt", kReadOnly).unprivileged())
         .fails_with(kErrorWriting)
         .listing(kPrior)
         .scratch(kReversed)
         .runs_on(kFileModesOnLinuxOnly),
     row("ScratchCannotBeReadBack")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kScratchWriteOnly)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().modes("sprite.tmp", fs::perms::owner_write).unprivileged())
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kReversed)
@@ -1695,20 +1741,20 @@ const Case kCases[] = {
     // Each failure is found where it happens, before a later test could mask it.
     row("WideBitmapWithScratchDiskFull")
         .input(from_fixture("wide-imagemagick.bmp"))
-        .set_up(kScratchIsFull)
+        .set_up(Setup().link("sprite.tmp", "/dev/full"))
         .fails_with(kScratchFailure)
         .listing(kEmpty)
         .scratch(kAsSetUp)
         .runs_on(kNoHostDevicesOnDos),
     row("RowsPastTheEndWithListingAFolder")
         .input(raw(sprite_bitmap(kEightRows, 8, 24)))
-        .set_up(kListingIsFolder)
+        .set_up(Setup().folder("sprite.txt"))
         .fails_with(kInvalidFormat)
         .listing(kAsSetUp)
         .scratch(kReversed),
     row("ListingIsAFolder")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kListingIsFolder)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().folder("sprite.txt"))
         .fails_with(kErrorWriting)
         .listing(kAsSetUp)
         .scratch(kReversed)
@@ -1716,34 +1762,34 @@ const Case kCases[] = {
     // No line to write, so only the failed create tells.
     row("ListingIsAFolderWithHeightZero")
         .input(raw(kHeader))
-        .set_up(kListingIsFolder)
+        .set_up(Setup().folder("sprite.txt"))
         .fails_with(kErrorWriting)
         .listing(kAsSetUp)
         .scratch(kReversed),
     // Complete runs.
     row("EightByEight")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .set_up(kPriorOutputs)
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed),
     row("BitmapOnStandardInput")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kStdinArgument)
-        .set_up(kInputOnStdinFile)
+        .set_up(Setup().standard_input(StandardInput::file))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kStdinOnLinuxOnly),
     row("ExtraArgumentsIgnored")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kExtraArguments)
         .set_up(kFreshFolder)
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed),
     row("TabBetweenArguments")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kTabBetweenArguments)
         .set_up(kFreshFolder)
         .succeeds()
@@ -1751,7 +1797,7 @@ const Case kCases[] = {
         .scratch(kReversed)
         .runs_on(kTabsOnDosOnly),
     row("TabBeforeTheArgument")
-        .input(raw(sprite_bitmap(kEightRows)))
+        .input(raw(kEightRowsBitmap))
         .arguments(kTabBeforeArgument)
         .set_up(kFreshFolder)
         .succeeds()
@@ -1760,7 +1806,7 @@ const Case kCases[] = {
         .runs_on(kTabsOnDosOnly),
     // A name that begins like an own file's is another file.
     row("BitmapNamedLikeTheListingWithoutExtension")
-        .input(named("sprite", sprite_bitmap(kEightRows)))
+        .input(named("sprite", kEightRowsBitmap))
         .arguments(kListingNameWithoutExtension)
         .set_up(kPriorOutputs)
         .succeeds()
@@ -1768,12 +1814,12 @@ const Case kCases[] = {
         .scratch(kReversed),
     // The program clears the upper half of ESP that an earlier one left set.
     row("EspLeftSetByAnEarlierProgram")
-        .input(raw(sprite_bitmap(kEightRows)))
-        .set_up(kEspLeftSet)
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().dos_variable("BITLOOM_DOS_ESP_LEFT_SET", "1"))
         .succeeds()
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
-        .runs_on(kDosOnly),
+        .runs_on({kDos, "a DOS program's start-up"}),
     row("Version5Header")
         .input(raw(kVersion5Bitmap))
         .set_up(kPriorOutputs)
@@ -1870,15 +1916,8 @@ const Case kCases[] = {
         .succeeds()
         .listing(bytes(kTallestListing))
         .scratch(kReversed),
-    // Once 7232 of its 40000 rows; the header says more rows than a sprite has.
-    row("HeightThatWrapsToFewerLines")
-        .input(raw(kHeightOf40000))
-        .set_up(kPriorOutputs)
-        .fails_with(kInvalidFormat)
-        .listing(kEmpty)
-        .scratch(kReversed),
     row("UnicodePath")
-        .input(named(kUnicodeName, sprite_bitmap(kEightRows)))
+        .input(named(kUnicodeName, kEightRowsBitmap))
         .arguments(kUnicodeArgument)
         .set_up(kPriorOutputs)
         .succeeds()
@@ -1981,82 +2020,18 @@ TEST(NameThatChanges, BetweenAFileAndAFifoNeverMakesARunWait) {
     }
 }
 
-// Under wine: the Windows build's hold-own-files, beside the program, run in a folder, where it
-// takes hold of the folder's own files as a run does and keeps them until its standard input
-// ends, so that a run started meanwhile certainly meets another run that holds them.
-class HoldingRun {
-  public:
-    explicit HoldingRun(const fs::path &folder) {
-        const std::vector<std::string> command = target_command();
-        const std::string &emulator = command.front();
-        const std::string helper =
-            (fs::path(command.back()).parent_path() / "hold-own-files.exe").string();
-        int input[2];
-        int output[2];
-        if (pipe(input) != 0 || pipe(output) != 0) {
-            throw std::runtime_error("cannot make the pipes of a holding run");
-        }
-        child_ = fork();
-        if (child_ == 0) {
-            if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0 || chdir(folder.c_str()) != 0) {
-                _exit(127);
-            }
-            close(input[1]);
-            close(output[0]);
-            execlp(emulator.c_str(), emulator.c_str(), helper.c_str(), nullptr);
-            _exit(127);
-        }
-        close(input[0]);
-        close(output[1]);
-        input_ = input[1];
-        output_ = output[0];
-        said_ = first_line();
-    }
-    ~HoldingRun() { release(); }
-    HoldingRun(const HoldingRun &) = delete;
-    HoldingRun &operator=(const HoldingRun &) = delete;
+// The command that runs, under wine, the Windows build's hold-own-files, beside the program.
+std::vector<std::string> hold_own_files_command() {
+    const std::vector<std::string> command = target_command();
+    return {command.front(),
+            (fs::path(command.back()).parent_path() / "hold-own-files.exe").string()};
+}
 
-    // What it said once it had tried to take hold: "held", or why not.
-    const std::string &said() const { return said_; }
-
-    // Ends its input and waits for it to end, and let go.
-    void release() {
-        if (child_ <= 0) {
-            return;
-        }
-        close(input_);
-        close(output_);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
-        int status = 0;
-        while (waitpid(child_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(child_, SIGKILL);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        child_ = -1;
-    }
-
-  private:
-    static constexpr int kSeconds = 60;
-
-    std::string first_line() {
-        std::string line;
-        pollfd ready{output_, POLLIN, 0};
-        char received = 0;
-        while (poll(&ready, 1, kSeconds * 1000) == 1 && read(output_, &received, 1) == 1 &&
-               received != '\n') {
-            if (received != '\r') {
-                line += received;
-            }
-        }
-        return line.empty() ? "nothing within " + std::to_string(kSeconds) + " s" : line;
-    }
-
-    pid_t child_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string said_;
+// Under wine: hold-own-files run in a folder, where it takes hold of the folder's own files as
+// a run does and keeps them until its standard input ends, so that a run started meanwhile
+// certainly meets another run that holds them. It says "held" once it holds them, or why not.
+struct HoldingRun : PipedChild {
+    explicit HoldingRun(const fs::path &folder) : PipedChild(folder, hold_own_files_command()) {}
 };
 
 // A run refused for its files being held: its message, and both files as they were, the

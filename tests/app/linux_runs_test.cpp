@@ -1,8 +1,9 @@
-// Runs that meet another process or another view of their folder on Linux, and one of them
-// under wine too: a second run in the same folder, a bitmap rewritten in place while a run
-// reads it, and the folder seen through a second mount. Each makes its overlap certain, by
-// holding a lock itself or by slowing the program down with strace's fault injection at a
-// known call, rather than hoping for one.
+// Runs that meet another process or another view of their folder on Linux: a second run in
+// the same folder, a bitmap rewritten in place while a run reads it, the own files swapped
+// while a run is held, and the folder seen through a second mount. Under wine too run the
+// bitmap rewritten between the blocks of its copy or saved by rename during it, and the own
+// files swapped. Each makes its overlap certain, by holding a lock itself or by slowing the
+// program down with strace's fault injection at a known call, rather than hoping for one.
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
 #include "support/e2e_harness.hpp"

@@ -15,17 +15,20 @@
 #include <stdexcept>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace bitloom::test::e2e {
 
 namespace {
 
-// The longest scratch file a row makes, the tallest sprite's: a copy of its 62 bytes of
-// headers and 16383 rows of 4 bytes.
-constexpr std::size_t kLongestScratch = 62 + 16383 * 4;
-// Longer than every scratch file a row makes, so that a missing truncation shows.
-const std::string kPriorScratch(kLongestScratch + 1, 's');
+// The tallest sprite's scratch file: a copy of its 62 bytes of headers and 16383 rows of 4
+// bytes.
+constexpr std::size_t kTallestScratch = 62 + 16383 * 4;
+// Longer than the scratch file of every row whose bitmap is no longer than the tallest
+// sprite's, so that a missing truncation shows there. The few longer bitmaps (a height of
+// 40000, the tallest sprite before many bytes) write over all of it.
+const std::string kPriorScratch(kTallestScratch + 1, 's');
 
 // The program under test and how its console looks, from the command line.
 struct Target {
@@ -93,16 +96,61 @@ void expect_written_bytes(const fs::path &path, const Expected &expected, const 
     }
 }
 
+// What the setup left at one of the own files' names, looked at before the run: its type, and
+// a link's target, a folder's entries, and the file's device and inode number.
+struct Made {
+    fs::file_type type = fs::file_type::not_found;
+    fs::path target;
+    std::set<std::string> entries;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+Made made_at(const fs::path &path) {
+    Made made;
+    made.type = fs::symlink_status(path).type();
+    if (made.type == fs::file_type::symlink) {
+        made.target = fs::read_symlink(path);
+    }
+    if (made.type == fs::file_type::directory) {
+        for (const auto &entry : fs::directory_iterator(path)) {
+            made.entries.insert(entry.path().filename().string());
+        }
+    }
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0) {
+        made.device = status.st_dev;
+        made.inode = status.st_ino;
+    }
+    return made;
+}
+
+// The link, folder or FIFO the setup made, left as it was: a link to the same target, the
+// same folder with the same entries, the same FIFO. The DOS runners that copy the folder onto
+// a FAT image copy it back anew, so there a folder is only the same by its entries.
+void expect_as_set_up(const fs::path &path, const Made &before) {
+    const Made after = made_at(path);
+    ASSERT_TRUE(before.type == fs::file_type::symlink || before.type == fs::file_type::directory ||
+                before.type == fs::file_type::fifo)
+        << "the setup made no link, folder or FIFO here";
+    ASSERT_EQ(after.type, before.type) << "not the kind of file the setup made";
+    EXPECT_EQ(after.target, before.target) << "not the link the setup made";
+    EXPECT_EQ(after.entries, before.entries) << "not the folder the setup made";
+    if (!target().dos_names()) {
+        EXPECT_TRUE(after.device == before.device && after.inode == before.inode)
+            << "not the file the setup made";
+    }
+}
+
 void expect_file(const fs::path &path, const Expected &expected, const Case &row,
-                 const std::string &prior) {
+                 const std::string &prior, const Made &made) {
     SCOPED_TRACE(path.filename().string());
     switch (expected.kind) {
     case Expected::absent:
         EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
         return;
     case Expected::as_set_up:
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)) || fs::is_directory(path) ||
-                    fs::is_fifo(path));
+        expect_as_set_up(path, made);
         return;
     case Expected::console:
         return;
@@ -136,7 +184,7 @@ std::map<std::string, std::string> other_files_in(const fs::path &folder, const 
         const std::string filename = entry.path().filename().string();
         const std::string name = target().dos_names() ? lower_case(filename) : filename;
         if (fs::is_regular_file(fs::symlink_status(entry.path())) && name != "sprite.txt" &&
-            name != "sprite.tmp" && name != row.setup->console_file) {
+            name != "sprite.tmp" && name != row.setup.console_file) {
             files.emplace(name, read_file(entry.path()));
         }
     }
@@ -171,27 +219,67 @@ std::string argument_for(const std::string &argument, const fs::path &folder) {
 // The command that runs the row: the program with its arguments, or, where wine's cmd
 // redirects the console, cmd given that command line with the redirection.
 std::vector<std::string> command_for(const Case &row, const fs::path &folder) {
-    std::vector<std::string> command = row.setup->wrapper;
+    std::vector<std::string> command = row.setup.wrapper;
     command.insert(command.end(), target().command.begin(), target().command.end());
     for (const std::string &argument : row.argv) {
         command.push_back(argument_for(argument, folder));
     }
-    if (!row.setup->console_cmd) {
+    if (!row.setup.console_cmd) {
         return command;
     }
     std::string line = windows_path(command[1]);
     for (std::size_t word = 2; word < command.size(); ++word) {
         line += " " + command[word];
     }
-    line += row.setup->console_appends ? " >> " : " > ";
-    line += windows_path((folder / row.setup->console_file).string());
+    line += row.setup.console_appends ? " >> " : " > ";
+    line += windows_path((folder / row.setup.console_file).string());
     return {command[0], "cmd", "/c", line};
+}
+
+// Lays down one thing a setup names in the folder.
+void lay_down(const fs::path &folder, const Setup::Step &step) {
+    const fs::path path = folder / step.name;
+    switch (step.kind) {
+    case Setup::Step::link:
+        fs::remove(path);
+        fs::create_symlink(step.text, path);
+        return;
+    case Setup::Step::hard_link:
+        fs::remove(path);
+        fs::create_hard_link(folder / step.text, path);
+        return;
+    case Setup::Step::folder:
+        fs::remove(path);
+        fs::create_directory(path);
+        return;
+    case Setup::Step::fifo:
+        replace_by_fifo(path);
+        return;
+    case Setup::Step::file:
+        write_file(path, step.text);
+        return;
+    case Setup::Step::removed:
+        fs::remove(path);
+        return;
+    case Setup::Step::modes:
+        fs::permissions(path, static_cast<fs::perms>(step.number));
+        return;
+    case Setup::Step::length:
+        fs::resize_file(path, step.number);
+        return;
+    case Setup::Step::attribute:
+        if (setxattr(path.c_str(), "user.DOSATTRIB", step.text.data(), step.text.size(), 0) != 0) {
+            throw std::runtime_error("cannot give " + path.string() + " the attribute " +
+                                     step.text);
+        }
+        return;
+    }
 }
 
 // The row's folder before the run: the earlier outputs, then the input, so that an input
 // named like one of them replaces it, then what the setup makes.
 void prepare(const fs::path &folder, const Case &row) {
-    const Setup &setup = *row.setup;
+    const Setup &setup = row.setup;
     if (setup.prior_outputs) {
         write_file(folder / "sprite.txt", kPriorListing);
         write_file(folder / "sprite.tmp", kPriorScratch);
@@ -202,7 +290,10 @@ void prepare(const fs::path &folder, const Case &row) {
     } else if (row.file.present) {
         write_file(folder / row.file.name, row.file.bytes);
     }
-    if (setup.prepare != nullptr) {
+    for (const Setup::Step &step : setup.steps) {
+        lay_down(folder, step);
+    }
+    if (setup.prepare) {
         setup.prepare(folder, row);
     }
     if (!setup.letter.empty()) {
@@ -219,7 +310,7 @@ void prepare(const fs::path &folder, const Case &row) {
 // How the child is started: standard input, the console, and on DOS the runner's variables,
 // which go to the child alone.
 ChildSetup child_setup(const fs::path &folder, const Case &row) {
-    const Setup &setup = *row.setup;
+    const Setup &setup = row.setup;
     ChildSetup child;
     switch (setup.input) {
     case StandardInput::pipe:
@@ -254,7 +345,7 @@ ChildSetup child_setup(const fs::path &folder, const Case &row) {
 // less what that file held before, `before`.
 std::string console_of(const fs::path &folder, const Case &row, const ProcessResult &result,
                        const std::string &before) {
-    const Setup &setup = *row.setup;
+    const Setup &setup = row.setup;
     if (setup.console_file.empty()) {
         return result.out;
     }
@@ -274,8 +365,8 @@ void undo_setup(const fs::path &folder, const Case &row, const ChildSetup &child
         // Back to modes under which the files can be checked.
         fs::permissions(folder / "sprite.tmp", fs::perms::owner_read, fs::perm_options::add);
     }
-    if (!row.setup->letter.empty()) {
-        fs::remove(drive_letter_link(row.setup->letter));
+    if (!row.setup.letter.empty()) {
+        fs::remove(drive_letter_link(row.setup.letter));
     }
 }
 
@@ -315,7 +406,7 @@ void expect_nothing_left_behind(const fs::path &folder, const Case &row,
     std::set<std::string> names_after = names_in(folder);
     names_after.erase("sprite.txt");
     names_after.erase("sprite.tmp");
-    names_after.erase(row.setup->console_file);
+    names_after.erase(row.setup.console_file);
     names_after.insert(names_before.begin(), names_before.end());
     EXPECT_EQ(names_after.size(), names_before.size()) << "the run left other files behind";
 }
@@ -332,9 +423,10 @@ void quiet_emulator() {
 // user picks and those the run writes, and nothing else. A link, a FIFO, a device, another
 // user, a file-size limit, a standard input or a console that is a file are not in it.
 bool page_can_hold(const Setup &setup) {
-    return setup.prepare == nullptr && setup.console_file.empty() && !setup.run_unprivileged &&
-           setup.size_limit == 0 && setup.input == StandardInput::null_device &&
-           setup.wrapper.empty() && setup.letter.empty() && setup.dos_variables.empty();
+    return setup.steps.empty() && !setup.prepare && setup.console_file.empty() &&
+           !setup.run_unprivileged && setup.size_limit == 0 &&
+           setup.input == StandardInput::null_device && setup.wrapper.empty() &&
+           setup.letter.empty() && setup.dos_variables.empty();
 }
 
 // Whether the DOS runner mounts a host disk of the row's own, which only root can.
@@ -375,8 +467,53 @@ Setup &Setup::fresh_folder() {
     return *this;
 }
 
+Setup &Setup::link(const char *name, const char *target) {
+    steps.push_back({Step::link, name, target});
+    return *this;
+}
+
+Setup &Setup::hard_link(const char *name, const char *existing) {
+    steps.push_back({Step::hard_link, name, existing});
+    return *this;
+}
+
+Setup &Setup::folder(const char *name) {
+    steps.push_back({Step::folder, name, ""});
+    return *this;
+}
+
+Setup &Setup::fifo(const char *name) {
+    steps.push_back({Step::fifo, name, ""});
+    return *this;
+}
+
+Setup &Setup::file(const char *name, std::string bytes) {
+    steps.push_back({Step::file, name, std::move(bytes)});
+    return *this;
+}
+
+Setup &Setup::removed(const char *name) {
+    steps.push_back({Step::removed, name, ""});
+    return *this;
+}
+
+Setup &Setup::modes(const char *name, fs::perms modes) {
+    steps.push_back({Step::modes, name, "", static_cast<std::uintmax_t>(modes)});
+    return *this;
+}
+
+Setup &Setup::length(const char *name, std::uintmax_t bytes) {
+    steps.push_back({Step::length, name, "", bytes});
+    return *this;
+}
+
+Setup &Setup::host_attribute(const char *name, const char *attribute) {
+    steps.push_back({Step::attribute, name, attribute});
+    return *this;
+}
+
 Setup &Setup::prepared_by(Preparation preparation) {
-    prepare = preparation;
+    prepare = std::move(preparation);
     return *this;
 }
 
@@ -453,8 +590,9 @@ Case &Case::arguments(std::vector<std::string> given) {
     return *this;
 }
 
-Case &Case::set_up(const Setup &given) {
-    setup = &given;
+Case &Case::set_up(Setup given) {
+    said_setup = true;
+    setup = std::move(given);
     return *this;
 }
 
@@ -530,28 +668,30 @@ std::vector<std::string> target_command() {
 }
 
 void run_case(const Case &row) {
-    ASSERT_TRUE(row.setup != nullptr && row.said_console && row.said_listing && row.said_scratch)
+    ASSERT_TRUE(row.said_setup && row.said_console && row.said_listing && row.said_scratch)
         << "the row does not say its setup, console, listing and scratch file";
     if ((row.where.systems & target().system) == 0) {
         GTEST_SKIP() << row.where.reason;
     }
-    if (target().system == kWeb && !page_can_hold(*row.setup)) {
+    if (target().system == kWeb && !page_can_hold(row.setup)) {
         GTEST_SKIP() << "the page's folder holds files alone, with no link, device or console";
     }
-    if (row.setup->unavailable != nullptr) {
-        if (const char *why_not = row.setup->unavailable()) {
+    if (row.setup.unavailable != nullptr) {
+        if (const char *why_not = row.setup.unavailable()) {
             GTEST_SKIP() << why_not;
         }
     }
-    if (target().dos_names() && mounts_a_host_disk(*row.setup) && geteuid() != 0) {
+    if (target().dos_names() && mounts_a_host_disk(row.setup) && geteuid() != 0) {
         GTEST_SKIP() << "only root can mount the host disk of the row's own";
     }
     const ScratchDirectory folder;
     prepare(folder.path, row);
     const std::set<std::string> names_before = names_in(folder.path);
     const std::string console_before =
-        row.setup->console_appends ? read_file(file_in(folder.path, row.setup->console_file)) : "";
+        row.setup.console_appends ? read_file(file_in(folder.path, row.setup.console_file)) : "";
     const std::map<std::string, std::string> others_before = other_files_in(folder.path, row);
+    const Made listing_made = made_at(file_in(folder.path, "sprite.txt"));
+    const Made scratch_made = made_at(file_in(folder.path, "sprite.tmp"));
 
     const std::vector<std::string> command = command_for(row, folder.path);
     const ChildSetup child = child_setup(folder.path, row);
@@ -562,8 +702,10 @@ void run_case(const Case &row) {
     undo_setup(folder.path, row, child);
 
     expect_console_and_exit_code(folder.path, row, result, console_before);
-    expect_file(file_in(folder.path, "sprite.txt"), row.listing_file, row, kPriorListing);
-    expect_file(file_in(folder.path, "sprite.tmp"), row.scratch_file, row, kPriorScratch);
+    expect_file(file_in(folder.path, "sprite.txt"), row.listing_file, row, kPriorListing,
+                listing_made);
+    expect_file(file_in(folder.path, "sprite.tmp"), row.scratch_file, row, kPriorScratch,
+                scratch_made);
     expect_input_unchanged(folder.path, row);
     expect_other_files_unchanged(folder.path, others_before);
     expect_nothing_left_behind(folder.path, row, names_before);

@@ -4,16 +4,19 @@
 // driver in a fresh folder on the system the options name, and compared with what it
 // expects of the console, the exit code and both output files.
 //
-// A row says what it needs beyond its input through a Setup, one record that holds all of
-// it: whether the outputs of an earlier run are laid down, what the host prepares in the
-// folder, the DOS runners' variables, whether the program runs as a user other than root, a
-// file-size limit, standard input and where the console goes. Adding a setup is writing one
-// such record.
+// A row says what it needs beyond its input through a Setup, one record, written beside the
+// row, that holds all of it: whether the outputs of an earlier run are laid down, the links,
+// folders, FIFOs and files the host lays down in the folder, the DOS runners' variables,
+// whether the program runs as a user other than root, a file-size limit, standard input and
+// where the console goes. support/e2e_setups.hpp holds those that several rows share or that
+// need code of their own. A DOS runner reads its variables, so a setup of a new kind on DOS
+// also needs its runner to do what the variable asks.
 
 #include "support/process.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -89,11 +92,30 @@ Input named(std::string name, std::string bytes);
 
 struct Case;
 
-// What a row needs beyond its input. Built with named fields, as
-// Setup().prepared_by(make_listing_a_fifo).
+// The attributes that wine keeps for a host file in its extended attribute user.DOSATTRIB.
+inline constexpr char kHostHidden[] = "0x2";
+inline constexpr char kHostSystem[] = "0x4";
+
+// What a row needs beyond its input, written beside the row with named fields, as
+// Setup().fifo("sprite.txt"). What it lays down in the folder is laid down in the order given,
+// after the earlier outputs and the input; each name is relative to the folder.
 struct Setup {
-    using Preparation = void (*)(const fs::path &folder, const Case &row);
+    using Preparation = std::function<void(const fs::path &folder, const Case &row)>;
     Setup &fresh_folder();
+    // In place of whatever has the name: a symbolic link to `target`, a second name of the file
+    // `existing`, a folder, a FIFO with no reader or writer, or a file of these bytes.
+    Setup &link(const char *name, const char *target);
+    Setup &hard_link(const char *name, const char *existing);
+    Setup &folder(const char *name);
+    Setup &fifo(const char *name);
+    Setup &file(const char *name, std::string bytes);
+    // Nothing of that name; the file given these modes, this length (sparse), or wine's
+    // attribute (kHostHidden, kHostSystem).
+    Setup &removed(const char *name);
+    Setup &modes(const char *name, fs::perms modes);
+    Setup &length(const char *name, std::uintmax_t bytes);
+    Setup &host_attribute(const char *name, const char *attribute);
+    // Code of the row's own, run once all of that is laid down.
     Setup &prepared_by(Preparation preparation);
     Setup &dos_variable(const char *variable, const char *value);
     Setup &unprivileged();
@@ -106,8 +128,17 @@ struct Setup {
     Setup &drive_letter(const char *drive, const char *subfolder = "");
     Setup &needs(const char *(*why_not)());
 
+    // One thing laid down in the folder.
+    struct Step {
+        enum Kind { link, hard_link, folder, fifo, file, removed, modes, length, attribute } kind;
+        std::string name;
+        std::string text;          // the target, the existing file, the bytes or the attribute
+        std::uintmax_t number = 0; // the modes or the length
+    };
+
     bool prior_outputs = true; // a listing and a scratch file from an earlier run
-    Preparation prepare = nullptr;
+    std::vector<Step> steps;
+    Preparation prepare;
     std::vector<std::pair<std::string, std::string>> dos_variables;
     bool run_unprivileged = false;
     std::uint64_t size_limit = 0;
@@ -139,7 +170,7 @@ struct Setup {
 struct Case {
     Case &input(Input given);
     Case &arguments(std::vector<std::string> given);
-    Case &set_up(const Setup &given);
+    Case &set_up(Setup given);
     Case &fails_with(std::string message);
     Case &succeeds();
     Case &prints(std::string text, int code); // in place of the banner, too
@@ -151,7 +182,7 @@ struct Case {
     std::string name;
     Input file;
     std::vector<std::string> argv{kInputName};
-    const Setup *setup = nullptr;
+    Setup setup;
     std::string console; // everything after the banner
     Expected listing_file{Expected::absent, ""};
     Expected scratch_file{Expected::absent, ""};
@@ -159,7 +190,8 @@ struct Case {
     DosDrive dos = DosDrive::folder;
     int exit_code = -1;
     bool banner = true;
-    // Whether the row said what its console, listing and scratch file must be.
+    // Whether the row said its setup, and what its console, listing and scratch file must be.
+    bool said_setup = false;
     bool said_console = false;
     bool said_listing = false;
     bool said_scratch = false;

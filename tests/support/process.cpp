@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,6 +194,74 @@ ProcessResult run_process(const fs::path &directory, const std::vector<std::stri
     fs::remove(capture.out);
     fs::remove(capture.err);
     return result;
+}
+
+PipedChild::PipedChild(const fs::path &directory, const std::vector<std::string> &command,
+                       int seconds)
+    : seconds_(seconds) {
+    int input[2];
+    int output[2];
+    if (pipe(input) != 0 || pipe(output) != 0) {
+        throw std::runtime_error("cannot make the pipes of a child");
+    }
+    child_ = fork();
+    if (child_ < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child_ == 0) {
+        if (dup2(input[0], 0) < 0 || dup2(output[1], 1) < 0 || chdir(directory.c_str()) != 0) {
+            _exit(127);
+        }
+        close(input[1]);
+        close(output[0]);
+        std::vector<char *> argv;
+        argv.reserve(command.size() + 1);
+        for (const std::string &word : command) {
+            argv.push_back(const_cast<char *>(word.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    input_ = input[1];
+    output_ = output[0];
+    said_ = first_line();
+}
+
+PipedChild::~PipedChild() {
+    release();
+}
+
+void PipedChild::release() {
+    if (child_ <= 0) {
+        return;
+    }
+    close(input_);
+    close(output_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds_);
+    int status = 0;
+    while (waitpid(child_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child_, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    child_ = -1;
+}
+
+std::string PipedChild::first_line() const {
+    std::string line;
+    pollfd ready{output_, POLLIN, 0};
+    char received = 0;
+    while (poll(&ready, 1, seconds_ * 1000) == 1 && read(output_, &received, 1) == 1 &&
+           received != '\n') {
+        if (received != '\r') {
+            line += received;
+        }
+    }
+    return line.empty() ? "nothing within " + std::to_string(seconds_) + " s" : line;
 }
 
 std::string read_file(const fs::path &path) {

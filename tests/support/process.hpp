@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace bitloom::test {
 
 struct ProcessResult {
@@ -69,6 +71,35 @@ void hand_over_to_unprivileged(const std::filesystem::path &folder);
 // so that a program that blocks fails its test instead of hanging the suite.
 ProcessResult run_process(const std::filesystem::path &directory,
                           const std::vector<std::string> &command, const ChildSetup &setup = {});
+
+// A child that runs beside the test, in `directory`: its standard input a pipe this process
+// holds, its standard output one it reads, its standard error this process's own. Its first
+// line is read at once (what it said once it had started); it ends when its input is closed
+// (release, or destruction), and is killed if it has not ended `seconds` later. It is waited
+// for as long for its first line.
+class PipedChild {
+  public:
+    PipedChild(const std::filesystem::path &directory, const std::vector<std::string> &command,
+               int seconds = kSeconds);
+    ~PipedChild();
+    PipedChild(const PipedChild &) = delete;
+    PipedChild &operator=(const PipedChild &) = delete;
+
+    // Its first line, without its line end, or what it said nothing within.
+    const std::string &said() const { return said_; }
+    // Closes its input and waits for it to end.
+    void release();
+
+  private:
+    static constexpr int kSeconds = 60;
+    std::string first_line() const;
+
+    int seconds_;
+    pid_t child_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string said_;
+};
 
 std::string read_file(const std::filesystem::path &path);
 void write_file(const std::filesystem::path &path, const std::string &bytes);
