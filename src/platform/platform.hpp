@@ -233,8 +233,8 @@ using NameBuffer = PathChar[kNameSize];
 // which may be any name.
 const PathChar *opened_name(InputFile file, const PathChar *path, NameBuffer &buffer);
 
-// The program's own files, as the hold keeps them open until the process ends or the run
-// writes them: a handle that can be read where the user may read the file, or kNoHandle for
+// The program's own files, as the hold keeps them open until the run writes them or closes
+// them as it ends: a handle that can be read where the user may read the file, or kNoHandle for
 // one that is not held; and whether the hold created the listing.
 struct HeldFiles {
     InputFile listing;
@@ -245,7 +245,7 @@ struct HeldFiles {
 // Takes hold of the program's own files `listing` and `scratch` for the rest of the run, before
 // either is emptied, so that a second run in the same folder, which would empty the listing
 // and rewrite the scratch file under this one, is refused instead; the system lets go when the
-// process ends. The listing is opened if it is there, links followed, and never truncated; if
+// run closes them. The listing is opened if it is there, links followed, and never truncated; if
 // it is not, it is created, and a name that has appeared meanwhile (a link among them) is not
 // followed but refused. The scratch file is held if it is there, the listing's hold being what
 // keeps a second run out of it. False for the caller to refuse the run: another run holds
@@ -257,7 +257,7 @@ bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held);
 
 // Removes the listing the hold created, if its name still leads to the file the hold made and
 // that file is empty, for a run refused before it wrote anything, so that it leaves the folder
-// as it found it.
+// as it found it; on Windows as the hold's handle of it is closed.
 void remove_created_listing(const char *listing, const HeldFiles &held);
 
 // A file the run is about to write, by its name, and the most bytes it will hold.

@@ -55,6 +55,11 @@ void reset_memory_system() {
     handles().clear();
 }
 
+std::size_t open_handle_count() {
+    return static_cast<std::size_t>(std::count_if(
+        handles().begin(), handles().end(), [](const OpenFile &entry) { return entry.open; }));
+}
+
 platform::InputFile open_with(const std::string &name, const std::string &bytes) {
     memory_system().files[name] = bytes;
     return platform::open_path_for_reading(name.c_str());
