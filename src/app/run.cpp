@@ -96,7 +96,7 @@ void close_own_files(const OwnFiles &own) {
 // The bitmap the user named, opened once the own files are told apart from each other and the
 // console; kNoHandle where the run must not go on.
 InputFile open_bitmap(const platform::Console &console, const platform::PathChar *path) {
-    return own_files_apart(console) ? platform::open_path_for_reading(path)
+    return own_files_apart(console) ? platform::open_for_reading(path)
                                     : InputFile{platform::kNoHandle};
 }
 

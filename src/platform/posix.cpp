@@ -192,10 +192,6 @@ const PathChar *first_argument(int argc, char *argv[]) {
     return argc > 1 ? argv[1] : nullptr;
 }
 
-InputFile open_path_for_reading(const PathChar *path) {
-    return {open_regular(path, O_RDONLY)};
-}
-
 InputFile open_for_reading(const char *name) {
     return {open_regular(name, O_RDONLY)};
 }

@@ -213,7 +213,7 @@ const PathChar *first_argument(int /*argc*/, char * /*argv*/[]) {
     return arguments != nullptr && count > 1 ? arguments[1] : nullptr;
 }
 
-InputFile open_path_for_reading(const PathChar *path) {
+InputFile open_for_reading(const PathChar *path) {
     return {take_disk_file(open_existing(path))};
 }
 
