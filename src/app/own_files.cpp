@@ -16,9 +16,10 @@ using platform::FileOffset;
 using platform::InputFile;
 using platform::PathChar;
 using platform::Presence;
-using platform::Sameness;
 
-// What the facts of two files say, and where they leave it to the files' bytes.
+// Whether two files are one: another file, the same, or not to be told, which the caller
+// refuses, since a file it cannot tell apart may be the one it is about to truncate; and where
+// the facts of the two leave it to their bytes.
 enum class Verdict : unsigned char { different, same, unknown, by_bytes };
 
 bool one_volume(const FileFacts &first, const FileFacts &second) {
@@ -69,7 +70,7 @@ Verdict verdict_of(const FileFacts &first, const FileFacts &second, Spelling spe
 
 // Whether two open files of `length` bytes hold the same bytes: unknown when either cannot be
 // read whole, as one not open for reading cannot.
-Sameness same_bytes(InputFile first, InputFile second, FileOffset length) {
+Verdict same_bytes(InputFile first, InputFile second, FileOffset length) {
     unsigned char first_bytes[platform::kCompareSize];
     unsigned char second_bytes[platform::kCompareSize];
     for (FileOffset at = 0; at < length;) {
@@ -79,29 +80,16 @@ Sameness same_bytes(InputFile first, InputFile second, FileOffset length) {
                                       : platform::kCompareSize;
         if (platform::read_at(first, at, first_bytes, count) != count ||
             platform::read_at(second, at, second_bytes, count) != count) {
-            return Sameness::unknown;
+            return Verdict::unknown;
         }
         for (std::size_t index = 0; index < count; ++index) {
             if (first_bytes[index] != second_bytes[index]) {
-                return Sameness::different;
+                return Verdict::different;
             }
         }
         at += static_cast<FileOffset>(count);
     }
-    return Sameness::same;
-}
-
-Sameness sameness_of(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::different:
-        return Sameness::different;
-    case Verdict::same:
-        return Sameness::same;
-    case Verdict::unknown:
-    case Verdict::by_bytes:
-        break;
-    }
-    return Sameness::unknown;
+    return Verdict::same;
 }
 
 // The last part of a path, after its folders and its drive.
@@ -194,65 +182,64 @@ void close_if_open(InputFile file) {
 }
 
 // The bytes of `seen` against those of `other`, `length` bytes each.
-Sameness bytes_against(const Seen &seen, InputFile other, FileOffset length) {
+Verdict bytes_against(const Seen &seen, InputFile other, FileOffset length) {
     const InputFile reader =
         seen.opened_to_read ? platform::open_console_for_reading() : seen.reader;
-    const Sameness sameness = platform::is_open(reader) && platform::is_open(other)
-                                  ? same_bytes(reader, other, length)
-                                  : Sameness::unknown;
+    const Verdict bytes_verdict = platform::is_open(reader) && platform::is_open(other)
+                                      ? same_bytes(reader, other, length)
+                                      : Verdict::unknown;
     if (seen.opened_to_read) {
         close_if_open(reader);
     }
-    return sameness;
+    return bytes_verdict;
 }
 
 // Whether `seen` is the own file `name`, found by its name; it is opened only where its bytes
 // decide.
-Sameness against_name(const Seen &seen, const char *name) {
+Verdict against_name(const Seen &seen, const char *name) {
     if (!seen.is_file) {
-        return Sameness::different;
+        return Verdict::different;
     }
     const Verdict verdict = verdict_of(seen.facts, platform::facts_of_name(name), seen.spelling);
     if (verdict != Verdict::by_bytes) {
-        return sameness_of(verdict);
+        return verdict;
     }
     const InputFile other = platform::open_for_reading(name);
-    const Sameness sameness = bytes_against(seen, other, seen.facts.length);
+    const Verdict bytes_verdict = bytes_against(seen, other, seen.facts.length);
     close_if_open(other);
-    return sameness;
+    return bytes_verdict;
 }
 
 // Whether `seen` is the own file the hold opened as `held`; a file not held is none of it.
-Sameness against_held(const Seen &seen, InputFile held) {
+Verdict against_held(const Seen &seen, InputFile held) {
     if (!seen.is_file || !platform::is_open(held)) {
-        return Sameness::different;
+        return Verdict::different;
     }
     const Verdict verdict = verdict_of(seen.facts, platform::facts_of(held), seen.spelling);
-    return verdict == Verdict::by_bytes ? bytes_against(seen, held, seen.facts.length)
-                                        : sameness_of(verdict);
+    return verdict == Verdict::by_bytes ? bytes_against(seen, held, seen.facts.length) : verdict;
 }
 
 // The two own names differ in more than letter case, so neither is a spelling of the other.
 // They are opened only where their bytes decide.
-Sameness own_names_against_each_other() {
+Verdict own_names_against_each_other() {
     const FileFacts listing = platform::facts_of_name(kListingName);
     const Verdict verdict =
         verdict_of(listing, platform::facts_of_name(kScratchName), Spelling::other);
     if (verdict != Verdict::by_bytes) {
-        return sameness_of(verdict);
+        return verdict;
     }
     const InputFile first = platform::open_for_reading(kListingName);
     const InputFile second = platform::open_for_reading(kScratchName);
-    const Sameness sameness = platform::is_open(first) && platform::is_open(second)
-                                  ? same_bytes(first, second, listing.length)
-                                  : Sameness::unknown;
+    const Verdict bytes_verdict = platform::is_open(first) && platform::is_open(second)
+                                      ? same_bytes(first, second, listing.length)
+                                      : Verdict::unknown;
     close_if_open(first);
     close_if_open(second);
-    return sameness;
+    return bytes_verdict;
 }
 
-bool apart(Sameness sameness) {
-    return sameness == Sameness::different;
+bool apart(Verdict verdict) {
+    return verdict == Verdict::different;
 }
 
 } // namespace

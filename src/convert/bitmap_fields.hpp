@@ -55,13 +55,4 @@ bool has_signature(const BitmapHeader &header);
 // padding byte. A bitmap `length` bytes long that is anything else is no sprite.
 SpriteLayout sprite_layout(const BitmapHeader &header, platform::FileOffset length);
 
-// Reinterprets a 16-bit pattern as two's complement, the same on every compiler. Inline,
-// since the listing tests one row word per line.
-inline std::int16_t to_signed16(std::uint16_t word) {
-    constexpr std::uint16_t kSignBit = 0x8000;
-    constexpr std::int32_t kWordValues = 0x10000;
-    return static_cast<std::int16_t>(word < kSignBit ? std::int32_t{word}
-                                                     : std::int32_t{word} - kWordValues);
-}
-
 } // namespace bitloom

@@ -63,21 +63,6 @@ std::size_t put_digits(char *digits, std::uint16_t value) {
     return length + kMinDigits;
 }
 
-ListingLine line_with_prefix() {
-    ListingLine line{{}, 0};
-    append(line, kLinePrefix, kPrefixLength);
-    return line;
-}
-
-// Makes the line of a row word in a line that already begins with the prefix. Inline, as it
-// runs once per line.
-inline void finish_line(ListingLine &line, std::uint16_t row_word) {
-    const std::size_t length =
-        kPrefixLength + put_digits(line.text + kPrefixLength, row_value(row_word));
-    std::memcpy(line.text + length, kLineEnd, kLineEndLength);
-    line.length = length + kLineEndLength;
-}
-
 // Writes the lines of the row words in the first `size` bytes of a block that starts at the
 // beginning of a row in the scratch file. Each line goes to the system as soon as it is made, in
 // a write of its own: a full disk then shows at the line it stops, and no finished line is
@@ -108,10 +93,17 @@ std::uint16_t row_value(std::uint16_t row_word) {
     return value;
 }
 
-ListingLine listing_line(std::uint16_t row_word) {
-    ListingLine line = line_with_prefix();
-    finish_line(line, row_word);
+ListingLine line_with_prefix() {
+    ListingLine line{{}, 0};
+    append(line, kLinePrefix, kPrefixLength);
     return line;
+}
+
+void finish_line(ListingLine &line, std::uint16_t row_word) {
+    const std::size_t length =
+        kPrefixLength + put_digits(line.text + kPrefixLength, row_value(row_word));
+    std::memcpy(line.text + length, kLineEnd, kLineEndLength);
+    line.length = length + kLineEndLength;
 }
 
 ListingResult write_listing(platform::InputFile scratch, platform::OutputFile listing,

@@ -25,13 +25,27 @@ struct ListingLine {
 // The most bytes a listing of `rows` lines can take, every line at its longest.
 platform::FileOffset longest_listing(std::int32_t rows);
 
+// Reinterprets a 16-bit pattern as two's complement, the same on every compiler. Inline,
+// since the listing tests one row word per line.
+inline std::int16_t to_signed16(std::uint16_t word) {
+    constexpr std::uint16_t kSignBit = 0x8000;
+    constexpr std::int32_t kWordValues = 0x10000;
+    return static_cast<std::int16_t>(word < kSignBit ? std::int32_t{word}
+                                                     : std::int32_t{word} - kWordValues);
+}
+
 // The value a row word is written as: its pixel bits inverted, so that a 1 marks colour
 // index 0.
 std::uint16_t row_value(std::uint16_t row_word);
 
-// One listing line for a row word: the value in binary, padded on the left to eight digits
-// and never cut, between the line's prefix and its CR LF.
-ListingLine listing_line(std::uint16_t row_word);
+// A line that holds the line's prefix alone. The listing writer makes every line of a block
+// in one such line, so that the prefix is put there once per block.
+ListingLine line_with_prefix();
+
+// Makes `line`, which begins with the line's prefix, the listing line of a row word: the value
+// in binary, padded on the left to eight digits and never cut, between the prefix and its
+// CR LF.
+void finish_line(ListingLine &line, std::uint16_t row_word);
 
 // Reads the row words of `rows` back from the scratch file, the word-reversed copy of the
 // bitmap, a block at a time through `buffer`, and writes one line per row, top row first,

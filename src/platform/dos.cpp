@@ -41,9 +41,10 @@ bool is_separator(unsigned char character) {
     return character == ' ' || character == '\t';
 }
 
+// A path that is not there has none.
 bool has_attribute(const char *path, std::uint16_t wanted) {
-    std::uint16_t attributes = 0;
-    return dos_attributes(path, attributes) && (attributes & wanted) != 0;
+    const int attributes = dos_attributes(path);
+    return attributes >= 0 && (attributes & wanted) != 0;
 }
 
 bool is_directory(const char *path) {
@@ -65,7 +66,7 @@ bool has_wildcard(const char *path) {
 // empty one; a failure counts as another directory.
 bool in_root_directory() {
     char name[kDirectoryNameSize];
-    return dos_current_directory(name) && name[0] == '\0';
+    return dos_current_directory(name) >= 0 && name[0] == '\0';
 }
 
 // FAT32 has at least this many clusters, FAT12 and FAT16 fewer.
@@ -98,7 +99,7 @@ std::uint32_t clusters_needed(PlannedFile file, const FreeSpace &space) {
     std::uint32_t length = 0;
     const bool root_can_grow = space.total_clusters >= kFewestFat32Clusters;
     const bool needs_entry =
-        !listed_length(file.name, length) && (root_can_grow || !in_root_directory());
+        listed_file(file.name, length) < 0 && (root_can_grow || !in_root_directory());
     return clusters_written(static_cast<std::uint32_t>(file.length), space.cluster_bytes) +
            (needs_entry ? 1 : 0);
 }
@@ -119,15 +120,16 @@ bool is_fat_answer(const FreeSpace &space) {
 // that the create would not go over.
 std::uint32_t clusters_freed(const char *name, std::uint32_t cluster_bytes) {
     std::uint32_t length = 0;
-    if (!listed_length(name, length) || has_attribute(name, kNotToCreateOver)) {
+    const int attributes = listed_file(name, length);
+    if (attributes < 0 || (attributes & kNotToCreateOver) != 0) {
         return 0;
     }
     const int handle = dos_open(name);
-    if (handle == kNoHandle) {
+    if (handle < 0) {
         return 0;
     }
-    EntryPlace place{};
-    const bool local = entry_place_of(handle, place);
+    FileKey key{};
+    const bool local = place_key_of(handle, key);
     dos_close(handle);
     return local ? clusters_of(length, cluster_bytes) : 0;
 }
@@ -148,7 +150,7 @@ WrittenFile written;
 // Whether the directory shows the file `name` `length` bytes long, as DOS stores it at a close.
 bool has_length(const char *name, std::uint32_t length) {
     std::uint32_t listed = 0;
-    return listed_length(name, listed) && listed == length;
+    return listed_file(name, listed) >= 0 && listed == length;
 }
 
 // Handle 1, so that the console can be redirected; through write_bytes, which writes no empty
@@ -191,25 +193,22 @@ const PathChar *first_argument(int /*argc*/, char * /*argv*/[]) {
     return reinterpret_cast<const char *>(tail + start);
 }
 
-// MS-DOS refuses a directory itself; the attribute test makes sure of it on every DOS. A
-// device opens like a file, and only the open handle tells it is none.
+// A name with a wildcard is refused first. MS-DOS refuses a directory itself; the attribute
+// test makes sure of it on every DOS. A device opens like a file, and only the open handle
+// tells it is none.
 InputFile open_for_reading(const char *name) {
-    if (is_directory(name)) {
+    if (has_wildcard(name) || is_directory(name)) {
         return {kNoHandle};
     }
     const int handle = dos_open(name);
-    if (handle != kNoHandle && !is_file_handle(handle)) {
+    if (handle < 0) {
+        return {kNoHandle};
+    }
+    if (!is_file_handle(handle)) {
         dos_close(handle);
         return {kNoHandle};
     }
     return {handle};
-}
-
-InputFile open_path_for_reading(const PathChar *path) {
-    if (has_wildcard(path)) {
-        return {kNoHandle};
-    }
-    return open_for_reading(path);
 }
 
 // Over a directory some DOS file systems add a file entry beside it, which corrupts the
@@ -220,9 +219,10 @@ OutputFile create_for_writing(const char *name) {
         return {kNoHandle};
     }
     const int handle = dos_create(name);
-    if (handle != kNoHandle) {
-        written = {handle, name, 0};
+    if (handle < 0) {
+        return {kNoHandle};
     }
+    written = {handle, name, 0};
     return {handle};
 }
 
@@ -241,7 +241,8 @@ std::size_t read_at(InputFile file, FileOffset offset, unsigned char *bytes, std
     if (offset < 0 || dos_seek(file.handle, SeekOrigin::start, offset) != offset) {
         return 0;
     }
-    return dos_read(file.handle, bytes, size);
+    const int count = dos_read(file.handle, bytes, size);
+    return count < 0 ? 0 : static_cast<std::size_t>(count);
 }
 
 // A write of zero bytes would truncate the file at the position, so none is made; a short
@@ -250,7 +251,8 @@ std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t
     if (size == 0) {
         return 0;
     }
-    const std::size_t count = dos_write(file.handle, bytes, size);
+    const int written_now = dos_write(file.handle, bytes, size);
+    const std::size_t count = written_now < 0 ? 0 : static_cast<std::size_t>(written_now);
     if (file.handle == written.handle) {
         written.length += static_cast<std::uint32_t>(count);
     }
@@ -259,7 +261,8 @@ std::size_t write_bytes(OutputFile file, const unsigned char *bytes, std::size_t
 
 // Only files are ever opened for reading, so every open one has a length.
 FileOffset file_length(InputFile file) {
-    return dos_seek(file.handle, SeekOrigin::end, 0);
+    const FileOffset end = dos_seek(file.handle, SeekOrigin::end, 0);
+    return end < 0 ? -1 : end;
 }
 
 FileVersion version_of(InputFile /*file*/) {
@@ -297,17 +300,20 @@ bool has_room_for(PlannedFile first, PlannedFile second) {
     return needed <= space.clusters + freed;
 }
 
-// Whether standard output is a file, and one on a network drive.
+// Whether standard output is a file, and one on a network drive, from one device information
+// word.
 Console console_at_start() {
-    const bool is_file = is_file_handle(kStandardOutputHandle);
-    return {is_file, {is_file && is_remote_file(kStandardOutputHandle)}};
+    const int information = dos_device_information(kStandardOutputHandle);
+    const bool is_file = is_file_information(information);
+    return {is_file, {is_file && is_remote_information(information)}};
 }
 
 // The console's file is read through a second handle, if DOS opened it for reading too (the
 // shell's `>` does, by creating it); its position is kept, to be put back at its close.
 InputFile open_console_for_reading() {
     const FileOffset position = dos_seek(kStandardOutputHandle, SeekOrigin::current, 0);
-    console_reader = {position < 0 ? kNoHandle : dos_duplicate(kStandardOutputHandle), position};
+    const int duplicate = position < 0 ? kNoHandle : dos_duplicate(kStandardOutputHandle);
+    console_reader = {duplicate < 0 ? kNoHandle : duplicate, position};
     return {console_reader.handle};
 }
 
@@ -318,12 +324,12 @@ bool close_file(InputFile file) {
         dos_seek(file.handle, SeekOrigin::start, console_reader.position);
         console_reader.handle = kNoHandle;
     }
-    return dos_close(file.handle);
+    return dos_close(file.handle) >= 0;
 }
 
 // A file whose length, read back, is not what was written was not stored whole.
 bool close_file(OutputFile file) {
-    const bool closed = dos_close(file.handle);
+    const bool closed = dos_close(file.handle) >= 0;
     if (file.handle != written.handle) {
         return closed;
     }

@@ -2,10 +2,11 @@
 
 // The DOS functions the program calls, one short function for each, as a C library has one
 // for each system call: it loads the registers, calls int 21h or int 2Fh and gives back what
-// DOS returned, with no policy of its own. DOS reports a failure in the carry flag, which
-// comes back as a false, a count of 0, -1 or kNoHandle. They are inline, so that each caller
-// loads the registers straight from its own values, as a call to a function in another
-// source file could not.
+// DOS returned, with no policy of its own. DOS reports a failure in the carry flag, with its
+// error code in AX, which comes back negated, as a kernel's error number does from a C
+// library's raw system calls; what a call answers is never negative. They are inline, so that
+// each caller loads the registers straight from its own values, as a call to a function in
+// another source file could not.
 
 #include "bytes.hpp"
 #include "platform.hpp"
@@ -24,9 +25,6 @@ struct FarAddress {
     std::uint16_t offset;
 };
 
-// AH=42h with the origin in AL.
-enum class SeekOrigin : std::uint16_t { start = 0x4200, current = 0x4201, end = 0x4202 };
-
 inline constexpr std::size_t kSearchStateBytes = 21;
 inline constexpr std::size_t kFoundNameBytes = 13;
 // What AH=4Eh puts in the disk transfer area: DOS's own search state, then the directory
@@ -35,7 +33,6 @@ inline constexpr std::size_t kFoundNameBytes = 13;
 struct FoundFile {
     // cppcheck-suppress unusedStructMember
     unsigned char search_state[kSearchStateBytes];
-    // cppcheck-suppress unusedStructMember
     unsigned char attributes;
     std::uint16_t time;
     std::uint16_t date;
@@ -62,28 +59,6 @@ struct FreeSpace {
     std::uint32_t total_clusters;
 };
 
-// The int 21h functions the program calls, as AX (AH the function, AL its variant where it
-// has one), and last the two of int 2Fh.
-inline constexpr std::uint16_t kDosOpenForReading = 0x3D00;
-inline constexpr std::uint16_t kDosCreate = 0x3C00;
-inline constexpr std::uint16_t kDosClose = 0x3E00;
-inline constexpr std::uint16_t kDosDuplicate = 0x4500;
-inline constexpr std::uint16_t kDosRead = 0x3F00;
-inline constexpr std::uint16_t kDosWrite = 0x4000;
-inline constexpr std::uint16_t kDosGetAttributes = 0x4300;
-inline constexpr std::uint16_t kDosGetDeviceInformation = 0x4400;
-inline constexpr std::uint16_t kDosCanonicalName = 0x6000;
-inline constexpr std::uint16_t kDosSetTransferArea = 0x1A00;
-inline constexpr std::uint16_t kDosFindFirst = 0x4E00;
-inline constexpr std::uint16_t kDosVersion = 0x3000;
-inline constexpr std::uint16_t kDosFreeSpace = 0x3600;
-inline constexpr std::uint16_t kDosCommit = 0x6800;
-inline constexpr std::uint16_t kDosCurrentDirectory = 0x4700;
-inline constexpr std::uint16_t kDosExtendedFreeSpace = 0x7303;
-inline constexpr std::uint16_t kDosCurrentDriveNumber = 0x1900;
-inline constexpr std::uint16_t kDosHandleTableEntry = 0x1220;
-inline constexpr std::uint16_t kDosFileTableEntry = 0x1216;
-
 // AH=4Eh finds files with these attributes (read-only, hidden, system) and plain ones; never
 // a directory or the volume label.
 inline constexpr std::uint16_t kDosAnyFile = 0x0007;
@@ -103,22 +78,23 @@ struct Registers {
     std::uint16_t dx;
 };
 
-// Calls int 21h with the registers given; true when DOS reports success.
-[[gnu::always_inline]] inline bool dos_call(Registers &registers) {
+// Calls int 21h with the registers given: AX as DOS leaves it, or, where DOS reports a failure
+// in the carry flag, the error code it leaves in AX, negated.
+[[gnu::always_inline]] inline int dos_call(Registers &registers) {
     bool failed = false;
     asm volatile("int $0x21"
                  : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx), "+d"(registers.dx),
                    "=@ccc"(failed)
                  :
                  : "memory");
-    return !failed;
+    return failed ? -static_cast<int>(registers.ax) : static_cast<int>(registers.ax);
 }
 
-// Calls int 2Fh, the multiplex interrupt, with AX, BX and DI; true when DOS reports success,
-// with the address it gives in ES:DI. A system that does not know the function returns with
-// ES:DI as they were: the program's segment and `offset`. ES is the program's segment again
-// afterwards, as the tiny model takes it to be.
-inline bool dos_multiplex(Registers registers, std::uint16_t offset, FarAddress &address) {
+// Calls int 2Fh, the multiplex interrupt, with AX, BX and DI: AX as DOS leaves it, or its
+// error code negated, with the address it gives in ES:DI. A system that does not know the
+// function returns with ES:DI as they were: the program's segment and `offset`. ES is the
+// program's segment again afterwards, as the tiny model takes it to be.
+inline int dos_multiplex(Registers registers, std::uint16_t offset, FarAddress &address) {
     std::uint16_t segment = 0;
     bool failed = false;
     asm volatile("pushw %%es\n\t"
@@ -130,7 +106,7 @@ inline bool dos_multiplex(Registers registers, std::uint16_t offset, FarAddress 
                  :
                  : "cx", "si", "memory");
     address = {segment, offset};
-    return !failed;
+    return failed ? -static_cast<int>(registers.ax) : static_cast<int>(registers.ax);
 }
 
 // In the tiny model every pointer is an offset into the one segment.
@@ -142,91 +118,147 @@ inline std::uint16_t dos_handle(int handle) {
     return static_cast<std::uint16_t>(handle);
 }
 
-// The handle DOS gave back, or kNoHandle when it reported a failure.
-inline int opened_handle(bool succeeded, const Registers &registers) {
-    return succeeded ? static_cast<int>(registers.ax) : kNoHandle;
+// The int 21h calls, by AX (AH the function, AL its variant where it has one), and last the
+// two of int 2Fh. Each gives back what the call answers, never negative, or DOS's error code
+// negated.
+
+// AH=19h: the current drive, 0 for A:.
+inline unsigned dos_current_drive() {
+    constexpr std::uint16_t kFunction = 0x1900;
+    Registers registers{kFunction, 0, 0, 0};
+    dos_call(registers);
+    return registers.ax & ((1U << kByteBits) - 1);
 }
 
-// AX=3D00h: opens a file read-only; its handle, or kNoHandle.
-inline int dos_open(const char *name) {
-    Registers registers{kDosOpenForReading, 0, 0, offset_of(name)};
-    const bool opened = dos_call(registers);
-    return opened_handle(opened, registers);
+// AH=1Ah: where AH=4Eh puts what it finds.
+inline void dos_set_transfer_area(FoundFile &area) {
+    constexpr std::uint16_t kFunction = 0x1A00;
+    Registers registers{kFunction, 0, 0, offset_of(&area)};
+    dos_call(registers);
 }
 
-// AH=3Ch: creates a file with no attributes, or truncates it to zero length; its handle, or
-// kNoHandle.
+// AH=30h: the major version of DOS, in AL.
+inline unsigned dos_major_version() {
+    constexpr std::uint16_t kFunction = 0x3000;
+    Registers registers{kFunction, 0, 0, 0};
+    dos_call(registers);
+    return registers.ax & ((1U << kByteBits) - 1);
+}
+
+// AH=36h: the free space of the current drive; clusters of no bytes when DOS cannot tell,
+// which it says with AX = FFFFh rather than with the carry flag.
+inline FreeSpace dos_free_space() {
+    constexpr std::uint16_t kFunction = 0x3600;
+    Registers registers{kFunction, 0, 0, 0};
+    dos_call(registers);
+    if (registers.ax == kDosNoFreeSpace) {
+        return {0, 0, 0, 0};
+    }
+    return {registers.bx, std::uint32_t{registers.ax} * registers.cx, registers.ax, registers.dx};
+}
+
+// AH=3Ch: creates a file with no attributes, or truncates it to zero length: its handle.
 inline int dos_create(const char *name) {
-    Registers registers{kDosCreate, 0, kDosNormalFile, offset_of(name)};
-    const bool created = dos_call(registers);
-    return opened_handle(created, registers);
-}
-
-// AH=3Eh.
-inline bool dos_close(int handle) {
-    Registers registers{kDosClose, dos_handle(handle), 0, 0};
+    constexpr std::uint16_t kFunction = 0x3C00;
+    Registers registers{kFunction, 0, kDosNormalFile, offset_of(name)};
     return dos_call(registers);
 }
 
-// AH=45h: a second handle of the same open file, which shares its position; or kNoHandle.
-inline int dos_duplicate(int handle) {
-    Registers registers{kDosDuplicate, dos_handle(handle), 0, 0};
-    const bool duplicated = dos_call(registers);
-    return opened_handle(duplicated, registers);
+// AX=3D00h: opens a file read-only: its handle.
+inline int dos_open(const char *name) {
+    constexpr std::uint16_t kFunction = 0x3D00;
+    Registers registers{kFunction, 0, 0, offset_of(name)};
+    return dos_call(registers);
+}
+
+// AH=3Eh.
+inline int dos_close(int handle) {
+    constexpr std::uint16_t kFunction = 0x3E00;
+    Registers registers{kFunction, dos_handle(handle), 0, 0};
+    return dos_call(registers);
 }
 
 // AH=3Fh: the number of bytes read.
-inline std::size_t dos_read(int handle, unsigned char *bytes, std::size_t size) {
-    Registers registers{kDosRead, dos_handle(handle), static_cast<std::uint16_t>(size),
+inline int dos_read(int handle, unsigned char *bytes, std::size_t size) {
+    constexpr std::uint16_t kFunction = 0x3F00;
+    Registers registers{kFunction, dos_handle(handle), static_cast<std::uint16_t>(size),
                         offset_of(bytes)};
-    return dos_call(registers) ? registers.ax : 0;
+    return dos_call(registers);
 }
 
 // AH=40h: the number of bytes written. A count of zero truncates the file at the position.
-inline std::size_t dos_write(int handle, const unsigned char *bytes, std::size_t size) {
-    Registers registers{kDosWrite, dos_handle(handle), static_cast<std::uint16_t>(size),
+inline int dos_write(int handle, const unsigned char *bytes, std::size_t size) {
+    constexpr std::uint16_t kFunction = 0x4000;
+    Registers registers{kFunction, dos_handle(handle), static_cast<std::uint16_t>(size),
                         offset_of(bytes)};
-    return dos_call(registers) ? registers.ax : 0;
+    return dos_call(registers);
 }
 
-// AH=42h: moves the position by CX:DX, and gives the new one, from DX:AX, or -1. Never
-// inlined: a copy at each of its callers would cost more than the calls, in a program that
-// must fit in few bytes.
+// AH=42h with the origin in AL.
+enum class SeekOrigin : std::uint16_t { start = 0x4200, current = 0x4201, end = 0x4202 };
+
+// AH=42h: moves the position by CX:DX: the new one, from DX:AX. One of 2 GiB or more, which
+// FileOffset cannot hold, comes back negative, as a failure. Never inlined: a copy at each of its
+// callers would cost more than the calls, in a program that must fit in few bytes.
 [[gnu::noinline]] inline FileOffset dos_seek(int handle, SeekOrigin origin, FileOffset offset) {
     const auto distance = static_cast<std::uint32_t>(offset);
     Registers registers{static_cast<std::uint16_t>(origin), dos_handle(handle),
                         static_cast<std::uint16_t>(distance >> kWordBits),
                         static_cast<std::uint16_t>(distance)};
-    if (!dos_call(registers)) {
-        return -1;
-    }
-    return static_cast<FileOffset>(dword_of(registers.dx, registers.ax));
+    const int result = dos_call(registers);
+    return result < 0 ? result : static_cast<FileOffset>(dword_of(registers.dx, registers.ax));
 }
 
-// AX=4300h: a path's attributes; false when it does not exist.
-inline bool dos_attributes(const char *path, std::uint16_t &attributes) {
-    Registers registers{kDosGetAttributes, 0, 0, offset_of(path)};
-    if (!dos_call(registers)) {
-        return false;
-    }
-    attributes = registers.cx;
-    return true;
+// AX=4300h: a path's attributes, from CX.
+inline int dos_attributes(const char *path) {
+    constexpr std::uint16_t kFunction = 0x4300;
+    Registers registers{kFunction, 0, 0, offset_of(path)};
+    const int result = dos_call(registers);
+    return result < 0 ? result : static_cast<int>(registers.cx);
 }
 
-// AX=4400h: a handle's device information word.
-inline bool dos_device_information(int handle, std::uint16_t &information) {
-    Registers registers{kDosGetDeviceInformation, dos_handle(handle), 0, 0};
-    if (!dos_call(registers)) {
-        return false;
-    }
-    information = registers.dx;
-    return true;
+// AX=4400h: a handle's device information word, from DX.
+inline int dos_device_information(int handle) {
+    constexpr std::uint16_t kFunction = 0x4400;
+    Registers registers{kFunction, dos_handle(handle), 0, 0};
+    const int result = dos_call(registers);
+    return result < 0 ? result : static_cast<int>(registers.dx);
+}
+
+// AH=45h: a second handle of the same open file, which shares its position.
+inline int dos_duplicate(int handle) {
+    constexpr std::uint16_t kFunction = 0x4500;
+    Registers registers{kFunction, dos_handle(handle), 0, 0};
+    return dos_call(registers);
+}
+
+// AH=47h: the current directory of the current drive, without the drive and the first
+// backslash, so that the root's is empty. It takes the name in SI, so it binds its registers
+// itself.
+inline int dos_current_directory(char (&name)[kDirectoryNameSize]) {
+    constexpr std::uint16_t kFunction = 0x4700;
+    std::uint16_t function = kFunction;
+    std::uint16_t target = offset_of(name);
+    bool failed = false;
+    asm volatile("int $0x21"
+                 : "+a"(function), "+S"(target), "=@ccc"(failed), "=m"(name)
+                 : "d"(kDosCurrentDrive)
+                 : "memory");
+    return failed ? -static_cast<int>(function) : 0;
+}
+
+// AH=4Eh: the first file of that name, into the disk transfer area.
+inline int dos_find_first(const char *name) {
+    constexpr std::uint16_t kFunction = 0x4E00;
+    Registers registers{kFunction, 0, kDosAnyFile, offset_of(name)};
+    return dos_call(registers);
 }
 
 // AH=60h: the fully qualified, upper-case name of a path, with `.` and `..` resolved. It takes
 // the path in SI and the name in DI, so it binds its registers itself.
-inline bool dos_canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
-    std::uint16_t function = kDosCanonicalName;
+inline int dos_canonical_name(const char *path, char (&name)[kCanonicalNameSize]) {
+    constexpr std::uint16_t kFunction = 0x6000;
+    std::uint16_t function = kFunction;
     std::uint16_t source = offset_of(path);
     std::uint16_t target = offset_of(name);
     bool failed = false;
@@ -234,18 +266,14 @@ inline bool dos_canonical_name(const char *path, char (&name)[kCanonicalNameSize
                  : "+a"(function), "+S"(source), "+D"(target), "=@ccc"(failed), "=m"(name)
                  :
                  : "memory");
-    return !failed;
+    return failed ? -static_cast<int>(function) : 0;
 }
 
-// AH=36h: the free space of the current drive; clusters of no bytes when DOS cannot tell,
-// which it says with AX = FFFFh rather than with the carry flag.
-inline FreeSpace dos_free_space() {
-    Registers registers{kDosFreeSpace, 0, 0, 0};
-    dos_call(registers);
-    if (registers.ax == kDosNoFreeSpace) {
-        return {0, 0, 0, 0};
-    }
-    return {registers.bx, std::uint32_t{registers.ax} * registers.cx, registers.ax, registers.dx};
+// AH=68h: writes what DOS holds of an open file out to the disk, its directory entry too.
+inline int dos_commit(int handle) {
+    constexpr std::uint16_t kFunction = 0x6800;
+    Registers registers{kFunction, dos_handle(handle), 0, 0};
+    return dos_call(registers);
 }
 
 // What AX=7303h fills in: the cluster's sectors, the sector's bytes, and the drive's clusters
@@ -275,7 +303,8 @@ inline FreeSpace dos_extended_free_space(unsigned drive) {
     space.size = 0;
     space.version = 0;
     space.sector_bytes = 0;
-    std::uint16_t function = kDosExtendedFreeSpace;
+    constexpr std::uint16_t kFunction = 0x7303;
+    std::uint16_t function = kFunction;
     std::uint16_t size = sizeof space;
     std::uint16_t target = offset_of(&space);
     std::uint16_t source = offset_of(root);
@@ -292,63 +321,18 @@ inline FreeSpace dos_extended_free_space(unsigned drive) {
             space.total_clusters};
 }
 
-// AH=19h: the current drive, 0 for A:.
-inline unsigned dos_current_drive() {
-    Registers registers{kDosCurrentDriveNumber, 0, 0, 0};
-    dos_call(registers);
-    return registers.ax & ((1U << kByteBits) - 1);
-}
-
-// AH=47h: the current directory of the current drive, without the drive and the first
-// backslash, so that the root's is empty. It takes the name in SI, so it binds its registers
-// itself.
-inline bool dos_current_directory(char (&name)[kDirectoryNameSize]) {
-    std::uint16_t function = kDosCurrentDirectory;
-    std::uint16_t target = offset_of(name);
-    bool failed = false;
-    asm volatile("int $0x21"
-                 : "+a"(function), "+S"(target), "=@ccc"(failed), "=m"(name)
-                 : "d"(kDosCurrentDrive)
-                 : "memory");
-    return !failed;
-}
-
-// AH=68h: writes what DOS holds of an open file out to the disk, its directory entry too.
-inline bool dos_commit(int handle) {
-    Registers registers{kDosCommit, dos_handle(handle), 0, 0};
-    return dos_call(registers);
-}
-
-// AH=1Ah: where AH=4Eh puts what it finds.
-inline void dos_set_transfer_area(FoundFile &area) {
-    Registers registers{kDosSetTransferArea, 0, 0, offset_of(&area)};
-    dos_call(registers);
-}
-
-// AH=4Eh: the first file of that name, into the disk transfer area; false when there is none.
-inline bool dos_find_first(const char *name) {
-    Registers registers{kDosFindFirst, 0, kDosAnyFile, offset_of(name)};
-    return dos_call(registers);
-}
-
-// AH=30h: the major version of DOS, in AL.
-inline unsigned dos_major_version() {
-    Registers registers{kDosVersion, 0, 0, 0};
-    dos_call(registers);
-    return registers.ax & ((1U << kByteBits) - 1);
+// Int 2Fh AX=1216h: the address of a System File Table entry. It reads no DI.
+inline int dos_file_table_entry(unsigned char index, FarAddress &entry) {
+    constexpr std::uint16_t kFunction = 0x1216;
+    return dos_multiplex({kFunction, index, 0, 0}, 0, entry);
 }
 
 // Int 2Fh AX=1220h: where the program's handle table keeps a handle; its byte there is the
 // index of the handle's System File Table entry. Where the function is unknown, `entry` is
 // the address of the program's own byte `unknown`.
-inline bool dos_handle_table_entry(int handle, const unsigned char *unknown, FarAddress &entry) {
-    return dos_multiplex({kDosHandleTableEntry, dos_handle(handle), 0, 0}, offset_of(unknown),
-                         entry);
-}
-
-// Int 2Fh AX=1216h: the address of a System File Table entry. It reads no DI.
-inline bool dos_file_table_entry(unsigned char index, FarAddress &entry) {
-    return dos_multiplex({kDosFileTableEntry, index, 0, 0}, 0, entry);
+inline int dos_handle_table_entry(int handle, const unsigned char *unknown, FarAddress &entry) {
+    constexpr std::uint16_t kFunction = 0x1220;
+    return dos_multiplex({kFunction, dos_handle(handle), 0, 0}, offset_of(unknown), entry);
 }
 
 } // namespace bitloom::platform

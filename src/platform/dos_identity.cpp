@@ -70,29 +70,26 @@ std::uint32_t directory_sector(const TableEntry &entry) {
                : word_at(entry + kTableDirectorySectorDos3);
 }
 
-// The System File Table entry of an open file on a local drive. A sector of 0, never a
-// directory's on a FAT disk, says the file is on a network drive too. Where DOS does not know
-// AX=1220h, the address stays at a byte of the program's own that marks the handle as not
-// open.
-bool table_entry_of(int handle, TableEntry &entry) {
+// The System File Table entry of an open file on a local drive, and the sector of its
+// directory entry. A sector of 0, never a directory's on a FAT disk, says the file is on a
+// network drive too. Where DOS does not know AX=1220h, the address stays at a byte of the
+// program's own that marks the handle as not open.
+bool table_entry_of(int handle, TableEntry &entry, std::uint32_t &sector) {
     static const unsigned char unknown_handle = kUnusedHandle;
     FarAddress handle_entry{};
-    if (!dos_handle_table_entry(handle, &unknown_handle, handle_entry)) {
+    if (dos_handle_table_entry(handle, &unknown_handle, handle_entry) < 0) {
         return false;
     }
     unsigned char index = kUnusedHandle;
     copy_far(handle_entry, &index, 1);
     FarAddress table_entry{};
-    if (index == kUnusedHandle || !dos_file_table_entry(index, table_entry)) {
+    if (index == kUnusedHandle || dos_file_table_entry(index, table_entry) < 0) {
         return false;
     }
     copy_far(table_entry, &entry[0], sizeof entry);
     const std::uint16_t information = word_at(entry + kTableDeviceInformation);
-    return (information & (kRemoteFile | kCharacterDevice)) == 0 && directory_sector(entry) != 0;
-}
-
-FileKey place_key(const EntryPlace &place) {
-    return {place.drive, place.sector, place.entry, kPlaceKey};
+    sector = directory_sector(entry);
+    return (information & (kRemoteFile | kCharacterDevice)) == 0 && sector != 0;
 }
 
 // A canonical name's drive, and the name folded into 32 bits (FNV-1a): two names that fold
@@ -119,24 +116,26 @@ std::size_t copy_letters(const unsigned char *letters, std::size_t count, char *
 
 } // namespace
 
+bool is_file_information(int information) {
+    return information >= 0 && (information & kCharacterDevice) == 0;
+}
+
+bool is_remote_information(int information) {
+    return information < 0 || (information & kRemoteFile) != 0;
+}
+
 bool is_file_handle(int handle) {
-    std::uint16_t information = 0;
-    return dos_device_information(handle, information) && (information & kCharacterDevice) == 0;
+    return is_file_information(dos_device_information(handle));
 }
 
-bool is_remote_file(int handle) {
-    std::uint16_t information = kRemoteFile;
-    dos_device_information(handle, information);
-    return (information & kRemoteFile) != 0;
-}
-
-bool listed_length(const char *name, std::uint32_t &length) {
+int listed_file(const char *name, std::uint32_t &length) {
     dos_set_transfer_area(transfer_area);
-    if (!dos_find_first(name)) {
-        return false;
+    const int found = dos_find_first(name);
+    if (found < 0) {
+        return found;
     }
     length = dword_of(transfer_area.length_high, transfer_area.length_low);
-    return true;
+    return transfer_area.attributes;
 }
 
 bool open_length(int handle, std::uint32_t &length) {
@@ -146,14 +145,15 @@ bool open_length(int handle, std::uint32_t &length) {
     return position >= 0 && end >= 0 && dos_seek(handle, SeekOrigin::start, position) == position;
 }
 
-bool entry_place_of(int handle, EntryPlace &place) {
+bool place_key_of(int handle, FileKey &key) {
     TableEntry entry{};
-    if (!table_entry_of(handle, entry)) {
+    std::uint32_t sector = 0;
+    if (!table_entry_of(handle, entry, sector)) {
         return false;
     }
     const std::uint16_t information = word_at(entry + kTableDeviceInformation);
-    place = {static_cast<std::uint8_t>(information & kDriveBits), directory_sector(entry),
-             entry[kTableDirectoryEntry]};
+    key = {static_cast<KeyPart>(information & kDriveBits), sector, entry[kTableDirectoryEntry],
+           kPlaceKey};
     return true;
 }
 
@@ -163,13 +163,13 @@ FileFacts facts_of(InputFile file) {
     if (!open_length(file.handle, length)) {
         return kUnknownFacts;
     }
-    EntryPlace place{};
-    const bool placed = entry_place_of(file.handle, place);
+    FileKey key{0, 0, 0, kPlaceKey};
+    const bool placed = place_key_of(file.handle, key);
     return {Presence::present,
             is_file_handle(file.handle),
             true,
             placed,
-            placed ? place_key(place) : FileKey{0, 0, 0, kPlaceKey},
+            key,
             static_cast<FileOffset>(length)};
 }
 
@@ -182,14 +182,14 @@ FileFacts facts_of(InputFile file) {
 // cannot read its scratch copy back whole, and ends with that failure, never a success.
 FileFacts facts_of_name(const char *name) {
     const int handle = dos_open(name);
-    if (handle == kNoHandle) {
+    if (handle < 0) {
         std::uint32_t length = 0;
-        return listed_length(name, length) ? kUnknownFacts : kAbsentFacts;
+        return listed_file(name, length) >= 0 ? kUnknownFacts : kAbsentFacts;
     }
     FileFacts facts = facts_of({handle});
     dos_close(handle);
     char canonical[kCanonicalNameSize];
-    if (!facts.volume_known && dos_canonical_name(name, canonical)) {
+    if (!facts.volume_known && dos_canonical_name(name, canonical) >= 0) {
         facts.volume_known = true;
         facts.key = name_key(canonical);
     }
@@ -197,7 +197,7 @@ FileFacts facts_of_name(const char *name) {
 }
 
 const PathChar *opened_name(InputFile /*file*/, const PathChar *path, NameBuffer &buffer) {
-    return dos_canonical_name(path, buffer) ? &buffer[0] : nullptr;
+    return dos_canonical_name(path, buffer) >= 0 ? &buffer[0] : nullptr;
 }
 
 // By now the banner has been written to the console. DOSBox, on a host folder, passes on what
@@ -205,7 +205,7 @@ const PathChar *opened_name(InputFile /*file*/, const PathChar *path, NameBuffer
 // network drive, or where the commit fails, the length may be one from a while ago, which
 // tells nothing.
 FileFacts console_facts(const Console &console) {
-    const bool committed = dos_commit(kStandardOutputHandle);
+    const bool committed = dos_commit(kStandardOutputHandle) >= 0;
     FileFacts facts = facts_of({kStandardOutputHandle});
     if (!facts.volume_known && (!committed || console.identity.remote)) {
         facts.keyed = false;
@@ -216,7 +216,8 @@ FileFacts console_facts(const Console &console) {
 // The name DOS keeps in the console's System File Table entry, as NAME.EXT.
 const PathChar *console_name(NameBuffer &buffer) {
     TableEntry entry{};
-    if (!table_entry_of(kStandardOutputHandle, entry)) {
+    std::uint32_t sector = 0;
+    if (!table_entry_of(kStandardOutputHandle, entry, sector)) {
         return nullptr;
     }
     const unsigned char *letters = entry + kTableName;

@@ -10,32 +10,28 @@
 
 namespace bitloom::platform {
 
-// Where DOS keeps a file's directory entry, as its System File Table entry tells: the drive,
-// the sector and the entry within that sector.
-struct EntryPlace {
-    std::uint8_t drive;
-    std::uint32_t sector;
-    std::uint8_t entry;
-};
+// Whether a handle's device information word (AX=4400h's answer) is a file's, rather than a
+// character device's (CON, AUX, NUL...), and whether that file is on a network drive; a word
+// that cannot be had (an error) is no file's, and a remote one's.
+bool is_file_information(int information);
+bool is_remote_information(int information);
 
-// Whether a handle is a file, rather than a character device (CON, AUX, NUL...).
+// Whether a handle is a file.
 bool is_file_handle(int handle);
 
-// Whether a file handle is of a file on a network drive; one whose information cannot be had
-// counts as such.
-bool is_remote_file(int handle);
-
-// The length of a file of that name, as its directory entry shows it, found without opening
-// it; false when there is no such file, a directory being none.
-bool listed_length(const char *name, std::uint32_t &length);
+// The attributes of a file of that name, as its directory entry shows them, and its length in
+// `length`, found without opening it; negative (DOS's error) when there is no such file, a
+// directory being none.
+int listed_file(const char *name, std::uint32_t &length);
 
 // An open file's length as DOS holds it now. Its position is put back, so that standard output
 // goes on where it was.
 bool open_length(int handle, std::uint32_t &length);
 
-// Where DOS keeps the directory entry of an open file, from its System File Table entry. False
-// where the table cannot tell: DOS does not give it, the handle is not open, or the file is on
-// a network drive, whose entry the server keeps.
-bool entry_place_of(int handle, EntryPlace &place);
+// The key of an open file: where DOS keeps its directory entry, as its System File Table
+// entry tells, the drive, the sector and the entry within that sector. False where the table
+// cannot tell: DOS does not give it, the handle is not open, or the file is on a network
+// drive, whose entry the server keeps.
+bool place_key_of(int handle, FileKey &key);
 
 } // namespace bitloom::platform

@@ -6,8 +6,9 @@
 // in files of its own: posix.cpp over the POSIX calls, windows.cpp over the Win32 ones and
 // dos.cpp over int 21h (whose calls dos_calls.hpp makes), and what files show in
 // posix_identity.cpp, windows_identity.cpp and dos_identity.cpp. Which files are one is the
-// run's rule over those facts, on every system (app/own_files.cpp). Every call reports its failure
-// in its return value and none throws. Nothing here allocates but the Windows argument list, which
+// run's rule over those facts, on every system (app/own_files.cpp). Every call that can fail
+// reports its failure in its return value, but the console line's, which has nobody to report
+// to; none throws. Nothing here allocates but the Windows argument list, which
 // the system makes.
 
 #include <cstddef>
@@ -54,22 +55,9 @@ using PathChar = wchar_t;
 // Room for a file's name as the system gives it; a longer one is not given.
 inline constexpr std::size_t kNameSize = 1024;
 
-// Which call told a file's identity: the 128-bit file ID of Windows 8 and later, or the older
-// 64-bit file index. The two are not comparable with each other (their volume serials differ
-// in width), and which one a handle answers depends on its file system, so an identity is
-// only ever compared with one from the same call.
-enum class IdentityCall : std::uint8_t { none, file_id, file_index };
-
-// A file's identity, asked of an open handle: the serial number of its volume (0 where the
-// system gives none, as wine does for a file it opened for a shell's redirection) and its file
-// ID, a file index in the low half and nothing in the high one.
-struct FileIdentity {
-    IdentityCall call;
-    std::uint64_t volume;
-    std::uint64_t id_low;
-    std::uint64_t id_high;
-};
-using ConsoleIdentity = FileIdentity;
+// The console's file is known by the key it had at the start (FileKey, below).
+struct FileKey;
+using ConsoleIdentity = FileKey;
 
 // What shows that an open file has been written to: its last-write time, in the system's
 // 100 ns ticks, and its length. Not its change time, which a rename, a new link or new
@@ -144,9 +132,12 @@ const PathChar *first_argument(int argc, char *argv[]);
 // the program's own file names. Only a regular file is opened, after following links, and
 // the type is that of the file opened, never of a second look-up of its name: not a
 // directory, a FIFO or a device, and no open waits. On DOS a name with a wildcard names no
-// file.
-InputFile open_path_for_reading(const PathChar *path);
+// file. The own names are narrow text on every system; a path the user gave is too, but on
+// Windows, where it is wide and has a call of its own.
 InputFile open_for_reading(const char *name);
+#if defined(_WIN32)
+InputFile open_for_reading(const PathChar *path);
+#endif
 
 // Creates a file for writing, byte for byte. Where the system holds the run's own files
 // (Linux, Windows), an own file that was there is written through its hold, so only a name that
@@ -189,10 +180,6 @@ FileVersion version_of(InputFile file);
 // or when either version cannot be told.
 bool unchanged_since(InputFile file, const FileVersion &before);
 
-// Whether two names or handles lead to one file, as far as can be told. `unknown` is for the
-// caller to refuse: a file it cannot tell apart may be the one it is about to truncate.
-enum class Sameness { different, same, unknown };
-
 // Which file a file is, as the system names it: a device and an inode, a volume serial and a
 // file ID, or on DOS a drive and the place of a directory entry, or for the run's own names a
 // drive and their canonical name. Keys of two kinds (two calls that tell a file ID, a place and
@@ -233,8 +220,8 @@ using NameBuffer = PathChar[kNameSize];
 // which may be any name.
 const PathChar *opened_name(InputFile file, const PathChar *path, NameBuffer &buffer);
 
-// The program's own files, as the hold keeps them open until the process ends or the run
-// writes them: a handle that can be read where the user may read the file, or kNoHandle for
+// The program's own files, as the hold keeps them open until the run writes them or closes
+// them as it ends: a handle that can be read where the user may read the file, or kNoHandle for
 // one that is not held; and whether the hold created the listing.
 struct HeldFiles {
     InputFile listing;
@@ -245,7 +232,7 @@ struct HeldFiles {
 // Takes hold of the program's own files `listing` and `scratch` for the rest of the run, before
 // either is emptied, so that a second run in the same folder, which would empty the listing
 // and rewrite the scratch file under this one, is refused instead; the system lets go when the
-// process ends. The listing is opened if it is there, links followed, and never truncated; if
+// run closes them. The listing is opened if it is there, links followed, and never truncated; if
 // it is not, it is created, and a name that has appeared meanwhile (a link among them) is not
 // followed but refused. The scratch file is held if it is there, the listing's hold being what
 // keeps a second run out of it. False for the caller to refuse the run: another run holds
@@ -257,7 +244,7 @@ bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held);
 
 // Removes the listing the hold created, if its name still leads to the file the hold made and
 // that file is empty, for a run refused before it wrote anything, so that it leaves the folder
-// as it found it.
+// as it found it; on Windows as the hold's handle of it is closed.
 void remove_created_listing(const char *listing, const HeldFiles &held);
 
 // A file the run is about to write, by its name, and the most bytes it will hold.

@@ -134,7 +134,7 @@ Hold hold_after_failed_lock(int error) {
 }
 
 // Takes an exclusive lock, without waiting, on kHoldOffset of an own file, on a descriptor
-// that stays open until the process ends. It is an open file description's lock, not a
+// that stays open until the run closes it. It is an open file description's lock, not a
 // process's: the run's own later opens and closes of the name leave it alone, and it meets
 // both another Linux run's and wine's record lock of a Windows run on that byte.
 // `descriptor` is the held file's, or -1.
@@ -192,10 +192,6 @@ const PathChar *first_argument(int argc, char *argv[]) {
     return argc > 1 ? argv[1] : nullptr;
 }
 
-InputFile open_path_for_reading(const PathChar *path) {
-    return {open_regular(path, O_RDONLY)};
-}
-
 InputFile open_for_reading(const char *name) {
     return {open_regular(name, O_RDONLY)};
 }
@@ -241,8 +237,8 @@ FileOffset file_length(InputFile file) {
     return end < 0 ? -1 : static_cast<FileOffset>(end);
 }
 
-// The hold's descriptors are closed only when the run writes the listing, or when the process
-// ends: the system then lets go of the locks.
+// The hold's descriptors stay open until the run has written through them, or closes them as
+// it ends: the system then lets go of the locks.
 bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held) {
     int listing_descriptor = -1;
     int scratch_descriptor = -1;

@@ -213,7 +213,7 @@ const PathChar *first_argument(int /*argc*/, char * /*argv*/[]) {
     return arguments != nullptr && count > 1 ? arguments[1] : nullptr;
 }
 
-InputFile open_path_for_reading(const PathChar *path) {
+InputFile open_for_reading(const PathChar *path) {
     return {take_disk_file(open_existing(path))};
 }
 
@@ -276,8 +276,8 @@ FileOffset file_length(InputFile file) {
     return end.QuadPart;
 }
 
-// The hold's handles are closed only when the run writes the listing, or when the process
-// ends: the system then lets go of the locks. Where both names are one file, the second lock
+// The hold's handles stay open until the run has written through them, or closes them as
+// it ends: the system then lets go of the locks. Where both names are one file, the second lock
 // meets the first; where a file system's locks do not show that, the handles' facts do.
 bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held) {
     HANDLE listing_file = INVALID_HANDLE_VALUE;
@@ -294,8 +294,8 @@ bool hold_own_files(const char *listing, const char *scratch, HeldFiles &held) {
 }
 
 // Removed through the handle that made it, whatever its name leads to by now: the system
-// removes it as the handle is closed, here rather than at the process's end, which wine's
-// server would see only after the run has returned.
+// removes it as the handle is closed, which the run does before it ends, rather than at the
+// process's end, which wine's server would see only after the run has returned.
 void remove_created_listing(const char * /*listing*/, const HeldFiles &held) {
     HANDLE file = handle_of(held.listing.handle);
     FILE_STANDARD_INFO sizes{};
@@ -306,7 +306,6 @@ void remove_created_listing(const char * /*listing*/, const HeldFiles &held) {
         sizes.EndOfFile.QuadPart == 0) {
         static_cast<void>(SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
                                                      sizeof disposition));
-        close_slot(held.listing.handle);
     }
 }
 

@@ -10,7 +10,13 @@ namespace bitloom::platform {
 
 namespace {
 
-constexpr FileIdentity kNoIdentity{IdentityCall::none, 0, 0, 0};
+// Which call told a file's key (FileKey::kind): none, the 128-bit file ID of Windows 8 and
+// later, or the older 64-bit file index. The two are not comparable with each other (their
+// volume serials differ in width), and which one a handle answers depends on its file system.
+constexpr std::uint8_t kNoCall = 0;
+constexpr std::uint8_t kFileIdCall = 1;
+constexpr std::uint8_t kFileIndexCall = 2;
+constexpr FileKey kNoKey{0, 0, 0, kNoCall};
 constexpr FileFacts kUnknownFacts{Presence::unknown, false, false, false, {0, 0, 0, 0}, -1};
 constexpr FileFacts kAbsentFacts{Presence::absent, false, false, false, {0, 0, 0, 0}, -1};
 
@@ -21,31 +27,34 @@ HANDLE handle_for_identity(const char *name) {
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-FileIdentity file_id_of(HANDLE file) {
+// The serial number of the file's volume (0 where the system gives none, as wine does for a
+// file it opened for a shell's redirection) and its file ID, a file index in the low half and
+// nothing in the high one.
+FileKey file_id_of(HANDLE file) {
     FILE_ID_INFO info{};
     if (GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof info) == 0) {
-        return kNoIdentity;
+        return kNoKey;
     }
     const unsigned char *file_id = info.FileId.Identifier;
-    return {IdentityCall::file_id, info.VolumeSerialNumber, qword_at(file_id),
-            qword_at(file_id + sizeof(std::uint64_t))};
+    return {info.VolumeSerialNumber, qword_at(file_id), qword_at(file_id + sizeof(std::uint64_t)),
+            kFileIdCall};
 }
 
-FileIdentity file_index_of(HANDLE file) {
+FileKey file_index_of(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION legacy{};
     if (GetFileInformationByHandle(file, &legacy) == 0) {
-        return kNoIdentity;
+        return kNoKey;
     }
-    return {IdentityCall::file_index, legacy.dwVolumeSerialNumber,
-            qword_of(legacy.nFileIndexHigh, legacy.nFileIndexLow), 0};
+    return {legacy.dwVolumeSerialNumber, qword_of(legacy.nFileIndexHigh, legacy.nFileIndexLow), 0,
+            kFileIndexCall};
 }
 
 // The file ID where the file system gives one, else the file index. Two files on one file
 // system answer the same call; the two are not comparable with each other, their volume
 // serials differing in width, so each key says which call gave it.
-FileIdentity identity_of(HANDLE file) {
-    const FileIdentity identity = file_id_of(file);
-    return identity.call != IdentityCall::none ? identity : file_index_of(file);
+FileKey key_of(HANDLE file) {
+    const FileKey key = file_id_of(file);
+    return key.kind != kNoCall ? key : file_index_of(file);
 }
 
 // A file ID of zero is what a file system gives when it has none: no key. A volume serial of 0
@@ -53,19 +62,17 @@ FileIdentity identity_of(HANDLE file) {
 // A device or a pipe of the host has a key under wine, and no length. `on_disk` says whether
 // the handle is known to be a disk file's already: under wine, asking its type once more
 // reads the file's first bytes, which the tests that hold a run in its reads count.
-FileFacts facts_from(const FileIdentity &identity, HANDLE file, bool on_disk) {
+FileFacts facts_from(const FileKey &key, HANDLE file, bool on_disk) {
     FILE_STANDARD_INFO sizes{};
     const bool disk =
         (on_disk || GetFileType(file) == FILE_TYPE_DISK) &&
         GetFileInformationByHandleEx(file, FileStandardInfo, &sizes, sizeof sizes) != 0;
-    const bool keyed =
-        identity.call != IdentityCall::none && (identity.id_low != 0 || identity.id_high != 0);
+    const bool keyed = key.kind != kNoCall && (key.low != 0 || key.high != 0);
     return {Presence::present,
             disk && sizes.Directory == 0,
             keyed,
-            identity.volume != 0,
-            {identity.volume, identity.id_low, identity.id_high,
-             static_cast<std::uint8_t>(identity.call)},
+            key.volume != 0,
+            key,
             disk ? static_cast<FileOffset>(sizes.EndOfFile.QuadPart) : -1};
 }
 
@@ -113,7 +120,7 @@ FileFacts facts_of(InputFile file) {
     HANDLE handle = handle_of(file.handle);
     // The table holds nothing but disk files.
     return handle == INVALID_HANDLE_VALUE ? kUnknownFacts
-                                          : facts_from(identity_of(handle), handle, true);
+                                          : facts_from(key_of(handle), handle, true);
 }
 
 FileFacts facts_of_name(const char *name) {
@@ -121,7 +128,7 @@ FileFacts facts_of_name(const char *name) {
     if (file == INVALID_HANDLE_VALUE) {
         return facts_of_missing(name);
     }
-    const FileFacts facts = facts_from(identity_of(file), file, false);
+    const FileFacts facts = facts_from(key_of(file), file, false);
     CloseHandle(file);
     return facts;
 }
@@ -153,15 +160,15 @@ bool unchanged_since(InputFile file, const FileVersion &before) {
 }
 
 // Only a disk file can be one of the program's files; a console, a pipe or NUL cannot. A disk
-// file whose identity cannot be had is kept as a file of unknown identity: the comparison then
-// refuses rather than guesses.
+// file whose key cannot be had is kept as a file without one: the comparison then refuses
+// rather than guesses.
 Console console_at_start() {
     HANDLE output = standard_output();
     if (output == INVALID_HANDLE_VALUE || output == nullptr ||
         GetFileType(output) != FILE_TYPE_DISK) {
-        return {false, kNoIdentity};
+        return {false, kNoKey};
     }
-    return {true, identity_of(output)};
+    return {true, key_of(output)};
 }
 
 // Standard output stays the same open file for the whole run: its key is the one it had at the

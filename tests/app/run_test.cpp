@@ -112,6 +112,8 @@ TEST_P(RunSequence, ReportsTheFaultAndLeavesTheFiles) {
     EXPECT_EQ(system.files["sprite.txt"], fault.listing);
     EXPECT_EQ(system.files["sprite.tmp"], fault.scratch);
     EXPECT_EQ(system.files["in.bmp"], fault.bitmap);
+    // Every file the run opened is closed before it ends, the hold's among them.
+    EXPECT_EQ(test::open_handle_count(), 0U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RunSequence, testing::ValuesIn(kFaults),

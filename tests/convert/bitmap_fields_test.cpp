@@ -156,12 +156,5 @@ TEST_F(BitmapFields, NoLayoutWithoutALength) {
     EXPECT_FALSE(sprite_layout(header_of(kSprite), -1).is_sprite);
 }
 
-TEST(ToSigned16, WrapsLikeTwosComplement) {
-    EXPECT_EQ(to_signed16(0x0000), 0);
-    EXPECT_EQ(to_signed16(0x7FFF), 32767);
-    EXPECT_EQ(to_signed16(0x8000), -32768);
-    EXPECT_EQ(to_signed16(0xFFFF), -1);
-}
-
 } // namespace
 } // namespace bitloom

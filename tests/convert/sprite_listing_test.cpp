@@ -28,11 +28,21 @@ TEST(ListingLine, WritesTheInvertedPixelsAsBinary) {
         {0xFF0F, "\t.db %11110000\r\n"},
         {0xFFFF, "\t.db %00000000\r\n"},
     };
+    // One line for every case, as the listing writer makes a block's lines: a shorter line
+    // after a longer one keeps nothing of it.
+    ListingLine line = line_with_prefix();
     for (const Case &test_case : cases) {
-        const ListingLine line = listing_line(test_case.row_word);
+        finish_line(line, test_case.row_word);
         EXPECT_EQ(std::string(line.text, line.length), test_case.line)
             << "row word " << test_case.row_word;
     }
+}
+
+TEST(ToSigned16, WrapsLikeTwosComplement) {
+    EXPECT_EQ(to_signed16(0x0000), 0);
+    EXPECT_EQ(to_signed16(0x7FFF), 32767);
+    EXPECT_EQ(to_signed16(0x8000), -32768);
+    EXPECT_EQ(to_signed16(0xFFFF), -1);
 }
 
 struct Listing {

@@ -25,7 +25,7 @@ class HostedPlatform : public testing::Test {
 
     // The file opened by `path` shows sprite.txt's key, or another, as `one_file` says.
     void expect_key(const std::string &path, bool one_file) const {
-        const platform::InputFile opened = platform::open_path_for_reading(path.c_str());
+        const platform::InputFile opened = platform::open_for_reading(path.c_str());
         ASSERT_TRUE(platform::is_open(opened)) << path;
         const platform::FileFacts facts = platform::facts_of(opened);
         const platform::FileFacts listing = platform::facts_of_name(path_of("sprite.txt").c_str());
@@ -95,14 +95,14 @@ TEST_F(HostedPlatform, OpensFilesButNeitherFoldersNorFifos) {
     fs::create_directory(folder.path / "folder.bmp");
     ASSERT_EQ(mkfifo(path_of("fifo.bmp").c_str(), 0600), 0);
 
-    const platform::InputFile file = platform::open_path_for_reading(path_of("in.bmp").c_str());
+    const platform::InputFile file = platform::open_for_reading(path_of("in.bmp").c_str());
     ASSERT_TRUE(platform::is_open(file));
     EXPECT_EQ(platform::file_length(file), 2);
     EXPECT_TRUE(platform::close_file(file));
-    EXPECT_FALSE(platform::is_open(platform::open_path_for_reading(path_of("folder.bmp").c_str())));
+    EXPECT_FALSE(platform::is_open(platform::open_for_reading(path_of("folder.bmp").c_str())));
     // Opening a FIFO for reading would wait here for a writer that never comes.
-    EXPECT_FALSE(platform::is_open(platform::open_path_for_reading(path_of("fifo.bmp").c_str())));
-    EXPECT_FALSE(platform::is_open(platform::open_path_for_reading(path_of("none.bmp").c_str())));
+    EXPECT_FALSE(platform::is_open(platform::open_for_reading(path_of("fifo.bmp").c_str())));
+    EXPECT_FALSE(platform::is_open(platform::open_for_reading(path_of("none.bmp").c_str())));
 }
 
 // A file's key is the open file's, through `..`, a link or a second name; a file of the same
@@ -133,7 +133,7 @@ TEST_F(HostedPlatform, GivesTheKeyOfTheOpenFile) {
 TEST_F(HostedPlatform, NamesTheOpenFileByWhereItsLinksLead) {
     test::write_file(folder.path / "Ship.BMP", "BM");
     fs::create_symlink("Ship.BMP", folder.path / "link.bmp");
-    const platform::InputFile opened = platform::open_path_for_reading(path_of("link.bmp").c_str());
+    const platform::InputFile opened = platform::open_for_reading(path_of("link.bmp").c_str());
     ASSERT_TRUE(platform::is_open(opened));
     platform::NameBuffer buffer;
     const char *name = platform::opened_name(opened, path_of("link.bmp").c_str(), buffer);

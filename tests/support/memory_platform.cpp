@@ -55,9 +55,14 @@ void reset_memory_system() {
     handles().clear();
 }
 
+std::size_t open_handle_count() {
+    return static_cast<std::size_t>(std::count_if(
+        handles().begin(), handles().end(), [](const OpenFile &entry) { return entry.open; }));
+}
+
 platform::InputFile open_with(const std::string &name, const std::string &bytes) {
     memory_system().files[name] = bytes;
-    return platform::open_path_for_reading(name.c_str());
+    return platform::open_for_reading(name.c_str());
 }
 
 platform::Buffer test_buffer(std::size_t size) {
@@ -75,10 +80,6 @@ using test::memory_system;
 
 const PathChar *first_argument(int argc, char *argv[]) {
     return argc > 1 ? argv[1] : nullptr;
-}
-
-InputFile open_path_for_reading(const PathChar *path) {
-    return open_for_reading(path);
 }
 
 InputFile open_for_reading(const char *name) {

@@ -50,6 +50,9 @@ struct MemorySystem {
 MemorySystem &memory_system();
 void reset_memory_system();
 
+// How many of the handles the system gave out are still open.
+std::size_t open_handle_count();
+
 // Puts a file with these bytes into the system and opens it for reading.
 platform::InputFile open_with(const std::string &name, const std::string &bytes);
 
