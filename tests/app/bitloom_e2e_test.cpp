@@ -607,8 +607,8 @@ const Case kCases[] = {
         .listing(bytes(repeated("\t.db %11000011\r\n", 1100)))
         .scratch(kReversed)
         .runs_on(kTwoTmpfsMounts),
-    // A copy there is the listing, whatever its time: the same one, or another in the same
-    // second.
+    // A copy there is the listing, whatever its time: the same one, another in the same second,
+    // or a day later.
     row("CopyOfTheBitmapAsTheListingOnAnotherDevice")
         .input(raw(kEightRowsBitmap))
         .arguments({"other/in.bmp"})
@@ -627,6 +627,17 @@ const Case kCases[] = {
                     .file("sprite.txt", kEightRowsBitmap)
                     .modified("sprite.txt", kOneTime, 600000000)
                     .modified(kInputName, kOneTime, 100000000))
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kTwoTmpfsMounts),
+    row("CopyOfTheBitmapAsTheListingADayLaterOnAnotherDevice")
+        .input(raw(kEightRowsBitmap))
+        .arguments({"other/in.bmp"})
+        .set_up(bitmap_and_listing_on_two_tmpfs()
+                    .file("sprite.txt", kEightRowsBitmap)
+                    .modified("sprite.txt", kOneTime + kADay)
+                    .modified(kInputName, kOneTime))
         .fails_with(kErrorOpening)
         .listing(kInput)
         .scratch(kPrior)
