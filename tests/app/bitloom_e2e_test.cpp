@@ -558,6 +558,103 @@ const Case kCases[] = {
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kHostMounts),
+    // Two own names that lead to one folder are one file, which the hold cannot tell, holding
+    // files alone.
+    row("ListingAndScratchLinkToOneFolder")
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup().folder("dir").link("sprite.txt", "dir").link("sprite.tmp", "dir"))
+        .fails_with(kErrorOpening)
+        .listing(kAsSetUp)
+        .scratch(kAsSetUp)
+        .runs_on(kNoLinksOnDos),
+    // The bitmap alone on a tmpfs of its own, at the listing's time to the nanosecond, so that
+    // no time can tell the two apart: on another device a file is the listing when its length
+    // and bytes are the same, all of them, and only then. Under wine each is the first file of
+    // its tmpfs, one file ID on two volumes of serial 0, which name no one volume.
+    row("ListingLongerThanTheBitmapOnAnotherDevice")
+        .input(raw(kEightRowsBitmap))
+        .arguments({"other/in.bmp"})
+        .set_up(bitmap_and_listing_on_two_tmpfs()
+                    .file("sprite.txt", kEightRowsBitmap + "more")
+                    .modified("sprite.txt", kOneTime)
+                    .modified(kInputName, kOneTime))
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kTwoTmpfsMounts),
+    row("ListingOfOtherBytesOnAnotherDevice")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .arguments({"other/in.bmp"})
+        .set_up(bitmap_and_listing_on_two_tmpfs()
+                    .file("sprite.txt", differing_at(150))
+                    .modified("sprite.txt", kOneTime)
+                    .modified(kInputName, kOneTime))
+        .succeeds()
+        .listing(bytes(kThirtyTwoRowsListing))
+        .scratch(kReversed)
+        .runs_on(kTwoTmpfsMounts),
+    // 1100 rows, 4462 bytes, that differ in the top row alone, stored last.
+    row("ListingDifferingPastTheFirstChunkOnAnotherDevice")
+        .input(raw(sprite_bitmap(rows_of(std::vector<std::uint8_t>(1100, 0x3C)))))
+        .arguments({"other/in.bmp"})
+        .set_up(bitmap_and_listing_on_two_tmpfs()
+                    .file("sprite.txt",
+                          cut(sprite_bitmap(rows_of(std::vector<std::uint8_t>(1100, 0x3C))), 4) +
+                              std::string("\x81\0\0\0", 4))
+                    .modified("sprite.txt", kOneTime)
+                    .modified(kInputName, kOneTime))
+        .succeeds()
+        .listing(bytes(repeated("\t.db %11000011\r\n", 1100)))
+        .scratch(kReversed)
+        .runs_on(kTwoTmpfsMounts),
+    // A copy there is the listing, whatever its time: the same one, another in the same second,
+    // or a day later.
+    row("CopyOfTheBitmapAsTheListingOnAnotherDevice")
+        .input(raw(kEightRowsBitmap))
+        .arguments({"other/in.bmp"})
+        .set_up(bitmap_and_listing_on_two_tmpfs()
+                    .file("sprite.txt", kEightRowsBitmap)
+                    .modified("sprite.txt", kOneTime)
+                    .modified(kInputName, kOneTime))
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kTwoTmpfsMounts),
+    row("CopyOfTheBitmapAsTheListingInTheSameSecondOnAnotherDevice")
+        .input(raw(kEightRowsBitmap))
+        .arguments({"other/in.bmp"})
+        .set_up(bitmap_and_listing_on_two_tmpfs()
+                    .file("sprite.txt", kEightRowsBitmap)
+                    .modified("sprite.txt", kOneTime, 600000000)
+                    .modified(kInputName, kOneTime, 100000000))
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kTwoTmpfsMounts),
+    row("CopyOfTheBitmapAsTheListingADayLaterOnAnotherDevice")
+        .input(raw(kEightRowsBitmap))
+        .arguments({"other/in.bmp"})
+        .set_up(bitmap_and_listing_on_two_tmpfs()
+                    .file("sprite.txt", kEightRowsBitmap)
+                    .modified("sprite.txt", kOneTime + kADay)
+                    .modified(kInputName, kOneTime))
+        .fails_with(kErrorOpening)
+        .listing(kInput)
+        .scratch(kPrior)
+        .runs_on(kTwoTmpfsMounts),
+    // A listing that another program holds open with no sharing cannot be read, so its bytes
+    // cannot tell it from the bitmap, though they differ.
+    row("ListingHeldWithNoSharingOnAnotherVolume")
+        .input(raw(kThirtyTwoRowsBitmap))
+        .arguments({"other/in.bmp"})
+        .set_up(bitmap_and_listing_on_two_tmpfs("held")
+                    .file("sprite.txt", differing_at(150))
+                    .modified("sprite.txt", kOneTime)
+                    .modified(kInputName, kOneTime))
+        .fails_with(kErrorOpening)
+        .listing(bytes(differing_at(150)))
+        .scratch(kPrior)
+        .runs_on({kWindows, "sharing modes are Windows', kept by wine"}),
     // wine does not show a link that leads nowhere, so only the hold can tell. It makes a
     // missing listing new, never through a link: a link of that name is refused, and a scratch
     // file linked to the name is then seen open as the listing, before anything is written,

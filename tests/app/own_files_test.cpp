@@ -16,6 +16,7 @@ using test::MemorySystem;
 // first chunk.
 const std::string kBytes = std::string(5000, 'b') + "end";
 const std::string kLastByteOther = std::string(5000, 'b') + "enD";
+const std::string kFirstByteOther = "B" + std::string(4999, 'b') + "end";
 
 struct Case {
     const char *name;
@@ -49,6 +50,12 @@ void other_volume_unreadable_listing(MemorySystem &system) {
 void other_volume_by_the_listings_name(MemorySystem &system) {
     system.volumes["../m/sprite.txt"] = 1;
 }
+// The bitmap and sprite.txt show one key on two volumes that name no one volume, as wine shows
+// the first files of two fresh tmpfs mounts: the same inode number, and serial 0 for both.
+void one_key_on_unnamed_volumes(MemorySystem &system) {
+    system.keys["../m/in.bmp"] = "sprite.txt";
+    system.unnamed_volumes = {"../m/in.bmp", "sprite.txt"};
+}
 void unidentifiable_bitmap(MemorySystem &system) {
     system.unidentifiable.insert("in.bmp");
 }
@@ -64,8 +71,13 @@ const Case kCases[] = {
     {"OtherVolumeWithTheListingsKeyAndOtherBytes", "../m/in.bmp", kBytes, kLastByteOther,
      other_volume_listing_key, false},
     {"OtherVolumeWithOtherLength", "../m/in.bmp", kBytes, kBytes + "x", other_volume, false},
+    {"OtherVolumeWithOtherBytes", "../m/in.bmp", kBytes, kFirstByteOther, other_volume, false},
     {"OtherVolumeDifferingPastTheFirstChunk", "../m/in.bmp", kBytes, kLastByteOther, other_volume,
      false},
+    {"OneKeyOnUnnamedVolumesWithOtherBytes", "../m/in.bmp", kBytes, kFirstByteOther,
+     one_key_on_unnamed_volumes, false},
+    {"OneKeyOnUnnamedVolumesWithTheSameBytes", "../m/in.bmp", kBytes, kBytes,
+     one_key_on_unnamed_volumes, true},
     {"OtherVolumeWithAListingThatCannotBeRead", "../m/in.bmp", kBytes, kBytes,
      other_volume_unreadable_listing, true},
     // A second view may show sprite.txt as it was, length and bytes: by its name there it is

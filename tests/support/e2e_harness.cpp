@@ -14,6 +14,7 @@
 #include <set>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -236,6 +237,14 @@ std::vector<std::string> command_for(const Case &row, const fs::path &folder) {
     return {command[0], "cmd", "/c", line};
 }
 
+// Gives a file the modification time `seconds` and `nanoseconds` (its access time too).
+void stamp(const fs::path &path, std::time_t seconds, long nanoseconds) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+        throw std::runtime_error("cannot give " + path.string() + " its time");
+    }
+}
+
 // Lays down one thing a setup names in the folder.
 void lay_down(const fs::path &folder, const Setup::Step &step) {
     const fs::path path = folder / step.name;
@@ -272,6 +281,9 @@ void lay_down(const fs::path &folder, const Setup::Step &step) {
             throw std::runtime_error("cannot give " + path.string() + " the attribute " +
                                      step.text);
         }
+        return;
+    case Setup::Step::modified:
+        stamp(path, static_cast<std::time_t>(step.number), step.nanoseconds);
         return;
     }
 }
@@ -504,6 +516,11 @@ Setup &Setup::modes(const char *name, fs::perms modes) {
 
 Setup &Setup::length(const char *name, std::uintmax_t bytes) {
     steps.push_back({Step::length, name, "", bytes});
+    return *this;
+}
+
+Setup &Setup::modified(const char *name, std::time_t seconds, long nanoseconds) {
+    steps.push_back({Step::modified, name, "", static_cast<std::uintmax_t>(seconds), nanoseconds});
     return *this;
 }
 

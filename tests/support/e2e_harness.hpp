@@ -15,6 +15,7 @@
 #include "support/process.hpp"
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -115,6 +116,9 @@ struct Setup {
     Setup &modes(const char *name, fs::perms modes);
     Setup &length(const char *name, std::uintmax_t bytes);
     Setup &host_attribute(const char *name, const char *attribute);
+    // The file's modification time, to the nanosecond, so that two files certainly share it or
+    // differ in it as the row says.
+    Setup &modified(const char *name, std::time_t seconds, long nanoseconds = 0);
     // Code of the row's own, run once all of that is laid down.
     Setup &prepared_by(Preparation preparation);
     Setup &dos_variable(const char *variable, const char *value);
@@ -130,10 +134,22 @@ struct Setup {
 
     // One thing laid down in the folder.
     struct Step {
-        enum Kind { link, hard_link, folder, fifo, file, removed, modes, length, attribute } kind;
+        enum Kind {
+            link,
+            hard_link,
+            folder,
+            fifo,
+            file,
+            removed,
+            modes,
+            length,
+            attribute,
+            modified
+        } kind;
         std::string name;
         std::string text;          // the target, the existing file, the bytes or the attribute
-        std::uintmax_t number = 0; // the modes or the length
+        std::uintmax_t number = 0; // the modes, the length or the time's seconds
+        long nanoseconds = 0;      // the time's nanoseconds
     };
 
     bool prior_outputs = true; // a listing and a scratch file from an earlier run

@@ -110,6 +110,30 @@ const char *mount_namespace_unavailable() {
     return nullptr;
 }
 
+// Makes a fresh tmpfs of the working folder and another in it, and a first file in each, in a
+// mount namespace that ends with it; fails where the two files get other inode numbers.
+constexpr char kTwoTmpfsProbe[] = R"sh(set -e
+mount -t tmpfs first "$PWD"
+: >"$PWD/first-file"
+mkdir "$PWD/other"
+mount -t tmpfs second "$PWD/other"
+: >"$PWD/other/first-file"
+[ "$(stat -c %i "$PWD/first-file")" = "$(stat -c %i "$PWD/other/first-file")" ]
+)sh";
+
+// Why the folder and its bitmap cannot be put on two fresh tmpfs mounts whose first files get
+// one inode number (tests/support/run-on-two-tmpfs.sh), or nullptr.
+const char *two_tmpfs_unavailable() {
+    if (const char *why_not = mount_namespace_unavailable()) {
+        return why_not;
+    }
+    static const bool numbered_from_the_start =
+        command_succeeds({"unshare", "-m", "--propagation", "private", "sh", "-c", kTwoTmpfsProbe});
+    return numbered_from_the_start
+               ? nullptr
+               : "this kernel's tmpfs does not number each mount's inodes from the start";
+}
+
 bool fuse_available() {
     const int descriptor = open("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (descriptor < 0) {
@@ -167,6 +191,13 @@ std::vector<std::string> on_exfat(const char *runs) {
 std::vector<std::string> beside_sshfs(const char *console) {
     return {"unshare", "-m", "--propagation", "private", support_script("run-through-sshfs.sh"),
             console};
+}
+
+// The program run with its folder on one tmpfs and the bitmap alone on another, sprite.txt held
+// meanwhile where `hold` is "held".
+std::vector<std::string> on_two_tmpfs(const char *hold) {
+    return {"unshare",  "-m", "--propagation", "private", support_script("run-on-two-tmpfs.sh"),
+            kInputName, hold};
 }
 
 } // namespace
@@ -240,6 +271,10 @@ Setup folder_on_exfat(const char *runs) {
 
 Setup folder_also_through_sshfs(const char *console) {
     return Setup().runs_under(beside_sshfs(console)).needs(sshfs_unavailable);
+}
+
+Setup bitmap_and_listing_on_two_tmpfs(const char *hold) {
+    return Setup().runs_under(on_two_tmpfs(hold)).needs(two_tmpfs_unavailable);
 }
 
 } // namespace bitloom::test::e2e

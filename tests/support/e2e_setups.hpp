@@ -97,5 +97,14 @@ Setup folder_on_exfat(const char *runs = "once");
 // mount namespace of the run's own (tests/support/run-through-sshfs.sh): whole-second times and
 // inode numbers of its own; the console into `console` through ../m when that is not empty.
 Setup folder_also_through_sshfs(const char *console = "");
+// The folder moved onto a fresh tmpfs and the bitmap alone onto another, mounted at other/ in
+// the first, in a mount namespace of the run's own (tests/support/run-on-two-tmpfs.sh), every
+// file keeping its time: sprite.txt and the bitmap, each the first file of its tmpfs, show one
+// inode number on two devices, under wine one file ID on two volumes of serial 0. With `hold`
+// "held", under wine, another program holds sprite.txt open with no sharing meanwhile.
+Setup bitmap_and_listing_on_two_tmpfs(const char *hold = "free");
+inline const Where kTwoTmpfsMounts{kLinux | kWindows, "two tmpfs mounts of the host"};
+// A time to give two files, 2024-06-10 12:00 UTC.
+inline constexpr std::time_t kOneTime = 1718020800;
 
 } // namespace bitloom::test::e2e

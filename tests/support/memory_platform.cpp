@@ -186,7 +186,8 @@ bool unchanged_since(InputFile file, const FileVersion &before) {
 namespace {
 
 // A file's key is its name's, or the name `keys` gives it, on volume 0 or the one `volumes`
-// gives it; an unidentifiable file has none.
+// gives it, which names no one volume for a file of `unnamed_volumes`; an unidentifiable file
+// has none.
 FileFacts facts_of_file(const std::string &name) {
     const test::MemorySystem &system = memory_system();
     if (system.files.count(name) == 0) {
@@ -198,7 +199,7 @@ FileFacts facts_of_file(const std::string &name) {
     return {Presence::present,
             true,
             system.unidentifiable.count(name) == 0,
-            true,
+            system.unnamed_volumes.count(name) == 0,
             {volume == system.volumes.end() ? 0 : volume->second,
              std::hash<std::string>{}(key_name), 0, 0},
             static_cast<FileOffset>(system.files.at(name).size())};

@@ -29,6 +29,9 @@ struct MemorySystem {
     // no key, and the file standard output was redirected into (none: a console).
     std::map<std::string, std::string> keys;
     std::map<std::string, std::uint64_t> volumes;
+    // Files whose volume names no one volume, as wine's serial 0 for a file on a mount of its
+    // own names none.
+    std::set<std::string> unnamed_volumes;
     std::set<std::string> unidentifiable;
     std::string console_file;
     // Bytes that writes can still store, over all files, before they come up short (what a
