@@ -49,6 +49,9 @@ const Where kHardDiskImageInDosBoxOnly{kDosBox, "only DOSBox's runner mounts a F
 const Where kConsolesOnDos{kDos | kDosBoxX, "a DOS runner runs the program twice in a session"};
 const Where kImageInDosBoxOnly{kDosBox, "only DOSBox's runner has both a folder and a FAT image"};
 const Where kHostDiskInDosBoxOnly{kDosBox, "a DOSBox folder mount on a host disk of its own"};
+const Where kFailingCommitInDosBoxOnly{
+    kDosBox, "a DOS launcher fails the console's commit; FreeDOS keys the console by its "
+             "directory entry, and the DOSBox-X runner runs no launcher"};
 const Where kFreeSizeInDosBoxOnly{kDosBox, "`-freesize` is an option of DOSBox's MOUNT"};
 const Where kDos4OnKernelOnly{kFreeDos, "FreeDOS reports the version that CONFIG.SYS sets"};
 const Where kDosBoxVersionOnly{kDosBox, "DOSBox's VER SET makes it report another DOS version"};
@@ -1687,6 +1690,68 @@ const Case kCases[] = {
         .listing(bytes(kEightRowsListing))
         .scratch(kReversed)
         .runs_on(kHardDiskImageInDosBoxOnly),
+    // In a subdirectory a new file's entry may need a cluster more for the directory: with one
+    // entry left in its last cluster, sprite.txt takes it and sprite.tmp's needs another, so
+    // the two files need three clusters. With two free the run stops before writing either;
+    // DOSBox 0.74 would write the listing over the root directory.
+    row("NewDirectoryClusterCountedInASubdirectory")
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup()
+                    .fresh_folder()
+                    .dos_variable("BITLOOM_DOS_SUBDIRECTORY", "SUB")
+                    .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "2"))
+        .fails_with(kErrorWriting)
+        .listing(kEmpty)
+        .scratch(kAbsent)
+        .runs_on(kFullImageOnDos),
+    row("NewDirectoryClusterFitsInASubdirectory")
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup()
+                    .fresh_folder()
+                    .dos_variable("BITLOOM_DOS_SUBDIRECTORY", "SUB")
+                    .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", "3"))
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFullImageOnDos),
+    // The tallest sprite's file is 65,594 bytes, 58 past 64 KiB: a sprite.txt of its first 58
+    // bytes, stamped alike, is another file, since a length is taken with all of its bits.
+    row("ListingOfTheTallestSpritesFirst58Bytes")
+        .input(raw(kTallestSprite))
+        .set_up(Setup().prepared_by([](const fs::path &folder, const Case &row) {
+            write_file(folder / "sprite.txt", row.file.bytes.substr(0, 58));
+            fs::last_write_time(folder / "sprite.txt", fs::last_write_time(folder / kInputName));
+        }))
+        .succeeds()
+        .listing(bytes(kTallestListing))
+        .scratch(kReversed)
+        .runs_on(kEverywhereAndInDosBoxX),
+    // Where the commit of the console's file fails, as it may on a network drive, its length
+    // tells nothing: with an own file there it cannot be told from the console's, and the run
+    // is refused; with none, it converts.
+    row("ConsoleIntoAnotherFileWhoseCommitFails")
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup()
+                    .file("out.txt", "")
+                    .console_into("out.txt")
+                    .dos_variable("BITLOOM_DOS_CONSOLE", ">OUT.TXT")
+                    .dos_variable("BITLOOM_DOS_FAILING_COMMIT", "1"))
+        .fails_with(kErrorOpening)
+        .listing(kPrior)
+        .scratch(kPrior)
+        .runs_on(kFailingCommitInDosBoxOnly),
+    row("ConsoleIntoAnotherFileWhoseCommitFailsInAFreshFolder")
+        .input(raw(kEightRowsBitmap))
+        .set_up(Setup()
+                    .fresh_folder()
+                    .file("out.txt", "")
+                    .console_into("out.txt")
+                    .dos_variable("BITLOOM_DOS_CONSOLE", ">OUT.TXT")
+                    .dos_variable("BITLOOM_DOS_FAILING_COMMIT", "1"))
+        .succeeds()
+        .listing(bytes(kEightRowsListing))
+        .scratch(kReversed)
+        .runs_on(kFailingCommitInDosBoxOnly),
     // On a host folder DOSBox takes every write whole and drops the host's error when the file
     // is closed; the listing's length, read back after its close, shows that it is short.
     row("ListingOnAHostDiskThatFills")

@@ -20,6 +20,10 @@ declare -gA setting=(
     [DOS_FAT16_CLUSTER_KIB]="" # N: onto an image that is a FAT16 hard disk with clusters of N
                                # KiB, drive C: [dosbox]
     [DOS_FAT32]=""             # 1: the FAT32 partition of a hard disk, drive C: [freedos]
+    [DOS_SUBDIRECTORY]=""      # NAME: on the image, the folder's files go into the directory
+                               # NAME, the run's current one, whose last cluster empty files
+                               # fill to one free entry (in DOSBox this alone puts the folder
+                               # onto an image) [all]
     [DOS_READ_ONLY]=""         # NAME: the file NAME gets that attribute: on the image, with
     [DOS_HIDDEN]=""            # mattrib (in DOSBox this alone puts the folder onto one); in
     [DOS_SYSTEM]=""            # DOSBox-X, with its own ATTRIB [all]
@@ -39,6 +43,8 @@ declare -gA setting=(
     [DOS_FREE_HANDLES]=""      # N: through handle-launcher.com, found beside the program,
                                # with only N (1 or more) unused entries in its handle table:
                                # it can hold N files open at once [dosbox, freedos]
+    [DOS_FAILING_COMMIT]=""    # 1: through commit-launcher.com, found beside the program,
+                               # under which every commit (AH=68h) fails [dosbox]
     [DOS_FIRST_RUN]=""         # ARGUMENTS: the program runs once before, in the same session,
                                # with those arguments, its standard output to NUL [all]
     [DOS_CONSOLE]=""           # REDIRECTION (">SPRITE.TXT", ">>OUT.TXT"): the program's

@@ -51,6 +51,10 @@ if [ -n "${setting[DOS_FREE_HANDLES]}" ]; then
     cp "$(dirname "$program")/handle-launcher.com" "$work/HANDLES.COM"
     launch="D:\\HANDLES.COM ${setting[DOS_FREE_HANDLES]} D:\\PROGRAM.COM"
 fi
+if [ -n "${setting[DOS_FAILING_COMMIT]}" ]; then
+    cp "$(dirname "$program")/commit-launcher.com" "$work/COMMIT.COM"
+    launch='D:\COMMIT.COM'
+fi
 if [ -n "${setting[DOS_ESP_LEFT_SET]}" ]; then
     write_esp_setter "$work/SETESP.COM"
     before='D:\\SETESP.COM\r\n'$before
@@ -91,7 +95,7 @@ if [ -n "${setting[DOS_SECOND_DRIVE]}" ]; then
 fi
 image=
 attributes=${setting[DOS_READ_ONLY]}${setting[DOS_HIDDEN]}${setting[DOS_SYSTEM]}
-if [ -n "${setting[DOS_IMAGE]}${setting[DOS_FREE_CLUSTERS]}${setting[DOS_FAT16_CLUSTER_KIB]}$attributes" ]; then
+if [ -n "${setting[DOS_IMAGE]}${setting[DOS_FREE_CLUSTERS]}${setting[DOS_FAT16_CLUSTER_KIB]}${setting[DOS_SUBDIRECTORY]}$attributes" ]; then
     drive=A
     image=$work/disk.img
     image_of_folder "$image" 160 "$folder" "$work"
@@ -106,6 +110,7 @@ fi
 
 {
     printf '@ECHO OFF\r\n%s:\r\n'"$before" "$drive"
+    subdirectory_line
     run_lines "$launch" "$*" "$console" 'D:\STATUS.TXT'
     # shellcheck disable=SC2059 # the format is this script's own lines
     printf "$after"

@@ -117,7 +117,8 @@ function statusLines(status) {
 }
 
 // Whether the folder goes onto a FAT image, and the image's name on drive C:.
-const onImage = Boolean(setting.DOS_IMAGE || setting.DOS_FREE_CLUSTERS || setting.DOS_DISK);
+const onImage = Boolean(setting.DOS_IMAGE || setting.DOS_FREE_CLUSTERS || setting.DOS_DISK ||
+    setting.DOS_SUBDIRECTORY);
 const imageName = "DISK.IMG";
 
 // Runs `script` in bash with fat-image.sh's functions, following the settings, and `args` as
@@ -176,6 +177,7 @@ function runBatch(programPath, args) {
     return [
         "@ECHO OFF",
         ...(onImage ? [`IMGMOUNT A C:\\${tools}\\${imageName} -t floppy`, "A:"] : []),
+        ...(setting.DOS_SUBDIRECTORY ? [`CD \\${setting.DOS_SUBDIRECTORY}`] : []),
         ...attributeLines(),
         ...(first ? [`C:\\${tools}\\PROGRAM.COM ${first} > NUL`] : []),
         launch,

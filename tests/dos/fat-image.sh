@@ -47,14 +47,52 @@ fill_image() {
     fi
 }
 
-# Makes IMAGE with make_image and copies the files of FOLDER onto it, then fills it until
-# DOS_FREE_CLUSTERS clusters are free, if that is set. Arguments: IMAGE KIB FOLDER SCRATCH.
+# The directory of a FAT image that the folder's files go into, as mtools names it: the root,
+# or with DOS_SUBDIRECTORY the directory of that name in it.
+folder_on_image() {
+    if [ -n "${setting[DOS_SUBDIRECTORY]}" ]; then
+        echo "::${setting[DOS_SUBDIRECTORY]}/"
+    else
+        echo "::"
+    fi
+}
+
+# With DOS_SUBDIRECTORY, makes that directory on the FAT image IMAGE, for the folder's files.
+make_subdirectory() {
+    if [ -n "${setting[DOS_SUBDIRECTORY]}" ]; then
+        mmd -i "$1" "::${setting[DOS_SUBDIRECTORY]}"
+    fi
+}
+
+# With DOS_SUBDIRECTORY, fills the entries of that directory's last cluster on the FAT image
+# IMAGE with empty files, ENTRY001.TXT on, until one entry is left free: a file created there
+# takes that one, and the next needs a cluster more for the directory. Every entry there has a
+# short name only, "." and ".." among them. SCRATCH is a folder for the empty file on its way.
+fill_subdirectory() {
+    local image=$1 scratch=$2 directory entries used number
+    [ -n "${setting[DOS_SUBDIRECTORY]}" ] || return 0
+    directory=${setting[DOS_SUBDIRECTORY]}
+    entries=$(minfo -i "$image" :: |
+        awk '/^sector size:/ { s = $3 } /^cluster size:/ { c = $3 } END { print c * s / 32 }')
+    used=$(($(mdir -i "$image" -a -b "::$directory" | wc -l) + 2))
+    : >"$scratch/ENTRY.TXT"
+    for ((number = 1; (used + 1) % entries != 0; number++, used++)); do
+        mcopy -i "$image" "$scratch/ENTRY.TXT" "$(printf '::%s/ENTRY%03d.TXT' "$directory" "$number")"
+    done
+    rm "$scratch/ENTRY.TXT"
+}
+
+# Makes IMAGE with make_image and copies the files of FOLDER onto it, into DOS_SUBDIRECTORY if
+# that is set, then fills that and the image until DOS_FREE_CLUSTERS clusters are free, if
+# that is set. Arguments: IMAGE KIB FOLDER SCRATCH.
 image_of_folder() {
     local image=$1 kib=$2 folder=$3 scratch=$4
     make_image "$image" "$kib"
+    make_subdirectory "$image"
     if [ -n "$(ls -A "$folder")" ]; then
-        mcopy -s -m -i "$image" "$folder"/* ::
+        mcopy -s -m -i "$image" "$folder"/* "$(folder_on_image)"
     fi
+    fill_subdirectory "$image" "$scratch"
     if [ -n "${setting[DOS_FREE_CLUSTERS]}" ]; then
         fill_image "$image" "${setting[DOS_FREE_CLUSTERS]}" "$scratch"
     fi
@@ -123,13 +161,26 @@ partition_of_hard_disk() {
         count="$(($(stat -c %s "$partition") / 512))" conv=notrunc status=none
 }
 
-# Empties FOLDER and copies the files of IMAGE into it, all but the filler.
+# Empties FOLDER and copies the files of IMAGE into it, all but the filler and
+# fill_subdirectory's empty files: those of the root, or with DOS_SUBDIRECTORY those of that
+# directory.
 copy_back() {
-    local image=$1 folder=$2
+    local image=$1 folder=$2 files
+    files=$(folder_on_image)
     find "$folder" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
     mdel -i "$image" ::FILLER.BIN 2>/dev/null || true
-    mattrib -i "$image" -r "::*" 2>/dev/null || true
-    mcopy -s -i "$image" -n "::*" "$folder/" 2>/dev/null || true
+    if [ -n "${setting[DOS_SUBDIRECTORY]}" ]; then
+        mdel -i "$image" "${files}ENTRY???.TXT" 2>/dev/null || true
+    fi
+    mattrib -i "$image" -r "$files*" 2>/dev/null || true
+    mcopy -s -i "$image" -n "$files*" "$folder/" 2>/dev/null || true
+}
+
+# The batch line that makes DOS_SUBDIRECTORY the current directory, if that is set, with CR LF.
+subdirectory_line() {
+    if [ -n "${setting[DOS_SUBDIRECTORY]}" ]; then
+        printf 'CD \\%s\r\n' "${setting[DOS_SUBDIRECTORY]}"
+    fi
 }
 
 # Prints the batch lines that record the exit code of the command before them in the file

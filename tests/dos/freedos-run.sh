@@ -47,10 +47,12 @@ data=$work/b.img
 make_image "$data" 1440 -s 4
 # Upper-case 8.3 names, as DOS writes them, so that no long-name entry is made; each file
 # keeps its time of last change, in local time, as DOS keeps it.
+make_subdirectory "$data"
 for entry in "$folder"/* "$folder"/.[!.]*; do
     [ -e "$entry" ] || continue
-    mcopy -s -m -i "$data" "$entry" "::$(basename "$entry" | tr a-z A-Z)"
+    mcopy -s -m -i "$data" "$entry" "$(folder_on_image)$(basename "$entry" | tr a-z A-Z)"
 done
+fill_subdirectory "$data" "$work"
 if [ -n "${setting[DOS_FREE_CLUSTERS]}" ]; then
     fill_image "$data" "${setting[DOS_FREE_CLUSTERS]}" "$work"
 fi
@@ -77,6 +79,7 @@ data_drive=B
 [ -n "${setting[DOS_FAT32]}" ] && data_drive=C
 {
     printf '@ECHO OFF\r\n%s:\r\n'"$before" "$data_drive"
+    subdirectory_line
     run_lines "$launch" "$*" "$console" 'A:\STATUS.TXT'
     printf 'A:\\QUIT.COM\r\n'
 } >"$work/AUTOEXEC.BAT"

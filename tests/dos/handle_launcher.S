@@ -35,16 +35,7 @@
 6:  movb $0, (%di)
 
     /* The rest of the tail, from the character after the path, is the program's tail. */
-    decw %si
-    movw $launcher_tail + 1, %di
-    xorw %cx, %cx
-7:  lodsb
-    stosb
-    cmpb $CR, %al
-    je 8f
-    incw %cx
-    jmp 7b
-8:  movb %cl, launcher_tail
+    launcher_rest_of_tail
 
     /* Every free entry of the handle table gets a duplicate, each one's number on the stack. */
     xorw %cx, %cx

@@ -22,16 +22,7 @@
     launcher_tail_number
 
     /* The rest of the tail, from the character after the number, is the program's tail. */
-    decw %si
-    movw $launcher_tail + 1, %di
-    xorw %cx, %cx
-4:  lodsb
-    stosb
-    cmpb $CR, %al
-    je 5f
-    incw %cx
-    jmp 4b
-5:  movb %cl, launcher_tail
+    launcher_rest_of_tail
 
     shlw $KIB_PARAGRAPHS_SHIFT, %bx
     addw $ENVIRONMENT_PARAGRAPHS, %bx
