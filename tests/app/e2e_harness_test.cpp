@@ -90,39 +90,41 @@ TEST(AsSetUp, AcceptsWhatTheSetupMade) {
     }
 }
 
-TEST(AsSetUp, RefusesALinkToAnotherTarget) {
+// A file the setup made, replaced by another of the same kind before the program runs, and
+// what the check says of it.
+struct Replacement {
+    const char *name;
+    void (*made)(const fs::path &, const Case &);
+    const char *replace;
+    const char *says;
+};
+
+const Replacement kReplacements[] = {
+    {"LinkToAnotherTarget", link_listing_to_full, "ln -sfn /dev/null sprite.txt",
+     "not the link the setup made"},
+    {"AnotherFolder", make_listing_a_folder, "mv sprite.txt old && mkdir sprite.txt && rmdir old",
+     "not the file the setup made"},
+    {"FolderWithOtherEntries", make_listing_a_folder, "mkdir sprite.txt/more",
+     "not the folder the setup made"},
+    {"AnotherFifo", make_listing_a_fifo, "mv sprite.txt old && mkfifo sprite.txt && rm old",
+     "not the file the setup made"},
+};
+
+class AsSetUpRefuses : public testing::TestWithParam<Replacement> {};
+
+TEST_P(AsSetUpRefuses, TheFileThatReplacedTheSetupsOwn) {
     if (target_system() != kLinux) {
         GTEST_SKIP() << kLinuxOnly;
     }
-    const auto setup = replacing(link_listing_to_full, "ln -sfn /dev/null sprite.txt");
-    EXPECT_TRUE(one_says(failures_of(row_with(setup)), "not the link the setup made"));
+    const Replacement &replacement = GetParam();
+    const auto setup = replacing(replacement.made, replacement.replace);
+    EXPECT_TRUE(one_says(failures_of(row_with(setup)), replacement.says));
 }
 
-TEST(AsSetUp, RefusesAnotherFolder) {
-    if (target_system() != kLinux) {
-        GTEST_SKIP() << kLinuxOnly;
-    }
-    const auto setup =
-        replacing(make_listing_a_folder, "mv sprite.txt old && mkdir sprite.txt && rmdir old");
-    EXPECT_TRUE(one_says(failures_of(row_with(setup)), "not the file the setup made"));
-}
-
-TEST(AsSetUp, RefusesAFolderWithOtherEntries) {
-    if (target_system() != kLinux) {
-        GTEST_SKIP() << kLinuxOnly;
-    }
-    const auto setup = replacing(make_listing_a_folder, "mkdir sprite.txt/more");
-    EXPECT_TRUE(one_says(failures_of(row_with(setup)), "not the folder the setup made"));
-}
-
-TEST(AsSetUp, RefusesAnotherFifo) {
-    if (target_system() != kLinux) {
-        GTEST_SKIP() << kLinuxOnly;
-    }
-    const auto setup =
-        replacing(make_listing_a_fifo, "mv sprite.txt old && mkfifo sprite.txt && rm old");
-    EXPECT_TRUE(one_says(failures_of(row_with(setup)), "not the file the setup made"));
-}
+INSTANTIATE_TEST_SUITE_P(Replacements, AsSetUpRefuses, testing::ValuesIn(kReplacements),
+                         [](const testing::TestParamInfo<Replacement> &param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace
 } // namespace bitloom::test::e2e

@@ -85,6 +85,19 @@ int output_descriptor(const fs::path &directory, const Capture &capture, const C
     return open((directory / setup.console_file).c_str(), O_WRONLY | O_CREAT | mode, 0644);
 }
 
+// Runs COMMAND in place of the child, found on the PATH; a child that cannot run it ends with
+// 127, as a shell's does.
+[[noreturn]] void exec_command(const std::vector<std::string> &command) {
+    std::vector<char *> argv;
+    argv.reserve(command.size() + 1);
+    for (const std::string &word : command) {
+        argv.push_back(const_cast<char *>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 [[noreturn]] void exec_child(const fs::path &directory, const std::vector<std::string> &command,
                              int in_fd, const Capture &capture, const ChildSetup &setup) {
     const int out_fd = output_descriptor(directory, capture, setup);
@@ -95,14 +108,7 @@ int output_descriptor(const fs::path &directory, const Capture &capture, const C
         !limit_file_size(setup.file_size_limit, setup.file_size_signal)) {
         _exit(127);
     }
-    std::vector<char *> argv;
-    argv.reserve(command.size() + 1);
-    for (const std::string &word : command) {
-        argv.push_back(const_cast<char *>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    exec_command(command);
 }
 
 } // namespace
@@ -214,14 +220,7 @@ PipedChild::PipedChild(const fs::path &directory, const std::vector<std::string>
         }
         close(input[1]);
         close(output[0]);
-        std::vector<char *> argv;
-        argv.reserve(command.size() + 1);
-        for (const std::string &word : command) {
-            argv.push_back(const_cast<char *>(word.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        exec_command(command);
     }
     close(input[0]);
     close(output[1]);

@@ -3,20 +3,14 @@
 // test can start the program while another run certainly holds them.
 #include "platform/platform.hpp"
 
-#include <windows.h>
+#include "until_input_ends.hpp"
 
-// What its input is read by until it ends; the bytes themselves are never looked at.
-constexpr DWORD kInputChunk = 64;
+#include <windows.h>
 
 int main() {
     bitloom::platform::HeldFiles files{};
     const bool held = bitloom::platform::hold_own_files("sprite.txt", "sprite.tmp", files);
     bitloom::platform::write_console_line(held ? "held" : "not held");
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    unsigned char unused[kInputChunk];
-    DWORD count = 0;
-    do {
-        count = 0;
-    } while (ReadFile(input, unused, sizeof unused, &count, nullptr) != 0 && count != 0);
+    wait_until_input_ends();
     return held ? 0 : 1;
 }

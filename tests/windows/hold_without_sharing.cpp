@@ -2,12 +2,11 @@
 // says on standard output whether it could, and keeps it open until its standard input ends,
 // so that a test can start the program while another program holds a file no one else may
 // open.
-#include <cstdio>
+#include "until_input_ends.hpp"
 
 #include <windows.h>
 
-// What its input is read by until it ends; the bytes themselves are never looked at.
-constexpr DWORD kInputChunk = 64;
+#include <cstdio>
 
 int main(int argc, char **argv) {
     if (argc != 2) {
@@ -19,12 +18,7 @@ int main(int argc, char **argv) {
     const bool held = file != INVALID_HANDLE_VALUE;
     std::puts(held ? "held" : "not held");
     (void)std::fflush(stdout);
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    unsigned char unused[kInputChunk];
-    DWORD count = 0;
-    do {
-        count = 0;
-    } while (ReadFile(input, unused, sizeof unused, &count, nullptr) != 0 && count != 0);
+    wait_until_input_ends();
     if (held) {
         CloseHandle(file);
     }
