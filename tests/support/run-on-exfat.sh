@@ -32,21 +32,13 @@ clean_up() {
 }
 trap clean_up EXIT
 
-step() {
-    if ! "$@" >>"$log" 2>&1; then
-        echo "run-on-exfat.sh: $* failed:" >&2
-        cat "$log" >&2
-        exit 97
-    fi
-}
-
 # The program, run in the mounted folder with a temporary folder of its own.
 run_program() {
     (cd "$folder" && TMPDIR=$private/tmp exec "$@")
 }
 
-# shellcheck source=tests/support/wine-server-of-the-run.sh
-. "$(dirname "$0")/wine-server-of-the-run.sh"
+# shellcheck source=tests/support/namespace-run.sh
+. "$(dirname "$0")/namespace-run.sh"
 
 mkdir "$private/tmp"
 step truncate -s 16M "$private/exfat.img"

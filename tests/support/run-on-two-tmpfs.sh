@@ -26,8 +26,8 @@ private=$(mktemp -d)
 log=$private/log
 holder=
 
-# shellcheck source=tests/support/wine-server-of-the-run.sh
-. "$(dirname "$0")/wine-server-of-the-run.sh"
+# shellcheck source=tests/support/namespace-run.sh
+. "$(dirname "$0")/namespace-run.sh"
 
 clean_up() {
     if [ -n "$holder" ]; then
@@ -44,14 +44,6 @@ clean_up() {
     rm -rf "$private"
 }
 trap clean_up EXIT
-
-step() {
-    if ! "$@" >>"$log" 2>&1; then
-        echo "run-on-two-tmpfs.sh: $* failed:" >&2
-        cat "$log" >&2
-        exit 97
-    fi
-}
 
 # sprite.txt held with no sharing by the helper beside the Windows program "$2", run by wine
 # "$1" in the mounted folder, once it says that it holds the file.

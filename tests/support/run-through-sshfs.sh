@@ -34,14 +34,6 @@ clean_up() {
 }
 trap clean_up EXIT
 
-step() {
-    if ! "$@" >>"$log" 2>&1; then
-        echo "run-through-sshfs.sh: $* failed:" >&2
-        cat "$log" >&2
-        exit 97
-    fi
-}
-
 # The program, run in the folder with a temporary folder of its own.
 run_program() {
     if [ -n "$console" ]; then
@@ -51,8 +43,8 @@ run_program() {
     fi
 }
 
-# shellcheck source=tests/support/wine-server-of-the-run.sh
-. "$(dirname "$0")/wine-server-of-the-run.sh"
+# shellcheck source=tests/support/namespace-run.sh
+. "$(dirname "$0")/namespace-run.sh"
 
 # Starts the sshd on a free port, which it then holds: sshd binds it before it goes into the
 # background, and fails when another holds it.
