@@ -3,6 +3,7 @@
 # share.
 # step COMMAND...: runs a step of the set-up, what it says going to the log "$log"; a step
 # that fails shows the log on standard error and ends the script with exit code 97.
+# shellcheck disable=SC2154 # log is the sourcing script's, set before any step
 step() {
     if ! "$@" >>"$log" 2>&1; then
         echo "${0##*/}: $* failed:" >&2
