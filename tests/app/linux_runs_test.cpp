@@ -31,11 +31,12 @@ const std::string kRock = sprite_bitmap({{0x18}, {0xFF}}) + std::string(8, '\x5A
 const std::string kRockListing = "\t.db %11100111\r\n\t.db %00000000\r\n";
 const std::string kOlderScratch = "an older scratch file";
 
-// How long strace holds the program in a call, and how long a test waits for a run to get
-// there; the first is far longer than a run takes, the second far longer than a start.
+// How long strace holds the program in a call, how long a test waits for a run to get there,
+// and how long a run may take before it is taken as hung: the first is far longer than a run
+// takes, the other two far longer than a start of wine and its server on a loaded machine.
 constexpr int kDelayMicroseconds = 2000000;
-constexpr auto kLongestStart = std::chrono::seconds(20);
-constexpr int kRunSeconds = 30;
+constexpr auto kLongestStart = std::chrono::seconds(60);
+constexpr int kRunSeconds = 120;
 
 bool runs_here() {
     return target_system() == kLinux;
@@ -47,8 +48,10 @@ std::vector<std::string> command_for(const std::string &argument) {
     return command;
 }
 
-// Which calls strace watches: the program's own thread, or every thread (under wine, whose
-// threads share the reading).
+// Which calls strace watches: the program's own thread, or every thread and child (under
+// wine, whose threads share the reading). Where all are followed, a seccomp filter stops them
+// at the traced calls alone: stopped at every call, a wine run that starts the wine server and
+// its services takes some twenty seconds.
 enum class Threads { main, all };
 
 // The command run under strace, which holds the program in its `nth` call of `call` on the
@@ -58,7 +61,7 @@ enum class Threads { main, all };
 std::vector<std::string> slowed_at(const std::string &call, int nth, const std::string &name,
                                    const std::vector<std::string> &command,
                                    Threads threads = Threads::main) {
-    const std::string followed = threads == Threads::all ? "\" -f" : "\"";
+    const std::string followed = threads == Threads::all ? "\" -f --seccomp-bpf" : "\"";
     std::vector<std::string> slowed{"/bin/sh", "-c",
                                     kStraceWatching + name + followed + " -e trace=" + call +
                                         " -e inject=" + call +
