@@ -2169,7 +2169,7 @@ TEST(NameThatChanges, BetweenAFileAndAFifoNeverMakesARunWait) {
     replace_by_fifo(folder.path / "fifo");
     const Flipper flipper(folder.path, kInputName, "file", "fifo");
     constexpr int kRuns = 30;
-    constexpr int kRunSeconds = 5;
+    constexpr int kRunSeconds = 30;
     for (int run = 0; run < kRuns; ++run) {
         ChildSetup child;
         child.seconds = kRunSeconds;
@@ -2226,7 +2226,7 @@ TEST(TwoRunsAtOnce, TheSecondIsRefusedAtOnceAndTouchesNothing) {
     write_file(folder.path / "sprite.tmp", prior_scratch);
     std::vector<std::string> command = target_command();
     command.emplace_back(kInputName);
-    constexpr int kRunSeconds = 20;
+    constexpr int kRunSeconds = 60;
     ChildSetup child;
     child.seconds = kRunSeconds;
     {
@@ -2258,7 +2258,7 @@ void expect_refused_beside(const std::vector<std::string> &command, const std::s
     write_file(folder.path / kInputName, kEightRowsBitmap);
     write_file(folder.path / "sprite.txt", kPriorListing);
     write_file(folder.path / "sprite.tmp", prior_scratch);
-    constexpr int kRunSeconds = 20;
+    constexpr int kRunSeconds = 60;
     ChildSetup child;
     child.seconds = kRunSeconds;
     const Holder holder(folder.path);

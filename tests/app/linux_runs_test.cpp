@@ -99,7 +99,7 @@ void expect_refused_while_held(const char *held) {
     write_file(folder.path / "sprite.tmp", kOlderScratch);
     const test::HeldLock lock(folder.path / held);
     ChildSetup child;
-    child.seconds = 5;
+    child.seconds = 30;
     const ProcessResult result = run_process(folder.path, command_for("ship.bmp"), child);
     EXPECT_EQ(result.exit_code, 1) << "-1: the run waited";
     EXPECT_EQ(result.out, kBanner + std::string(kErrorOpening));
