@@ -2,8 +2,9 @@
 // the same folder, a bitmap rewritten in place while a run reads it, the own files swapped
 // while a run is held, and the folder seen through a second mount. Under wine too run the
 // bitmap rewritten between the blocks of its copy or saved by rename during it, and the own
-// files swapped. Each makes its overlap certain, by holding a lock itself or by slowing the
-// program down with strace's fault injection at a known call, rather than hoping for one.
+// files swapped. Each makes its overlap certain, by holding a lock itself or by having strace
+// hold the program at a known call and acting once strace shows it there, rather than hoping
+// for one.
 #include "support/bitmap_builder.hpp"
 #include "support/console_texts.hpp"
 #include "support/e2e_harness.hpp"
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,8 +32,9 @@ const std::string kRockListing = "\t.db %11100111\r\n\t.db %00000000\r\n";
 const std::string kOlderScratch = "an older scratch file";
 
 // How long strace holds the program in a call, how long a test waits for a run to get there,
-// and how long a run may take before it is taken as hung: the first is far longer than a run
-// takes, the other two far longer than a start of wine and its server on a loaded machine.
+// and how long a run may take before it is taken as hung: the first is far longer than a test
+// takes to act, the other two far longer than a start of wine and its server on a loaded
+// machine.
 constexpr int kDelayMicroseconds = 2000000;
 constexpr auto kLongestStart = std::chrono::seconds(60);
 constexpr int kRunSeconds = 120;
@@ -54,33 +55,47 @@ std::vector<std::string> command_for(const std::string &argument) {
 // its services takes some twenty seconds.
 enum class Threads { main, all };
 
-// The command run under strace, which holds the program in its `nth` call of `call` on the
-// file `name` of its working folder for kDelayMicroseconds after the call is made. The path is
-// made absolute and free of links in the shell (kStraceWatching), so that strace has nothing
-// to say about it.
-std::vector<std::string> slowed_at(const std::string &call, int nth, const std::string &name,
-                                   const std::vector<std::string> &command,
-                                   Threads threads = Threads::main) {
-    const std::string followed = threads == Threads::all ? "\" -f --seccomp-bpf" : "\"";
-    std::vector<std::string> slowed{"/bin/sh", "-c",
-                                    kStraceWatching + name + followed + " -e trace=" + call +
-                                        " -e inject=" + call +
-                                        ":delay_exit=" + std::to_string(kDelayMicroseconds) +
-                                        ":when=" + std::to_string(nth) + " \"$@\"",
-                                    "sh"};
-    slowed.insert(slowed.end(), command.begin(), command.end());
-    return slowed;
+// When strace holds a call: as it is entered, before it is made, or as it returns, after.
+enum class Moment { entering, returning };
+
+// Where a run is held: at its `nth` call of `call` on the file `name` of its working folder,
+// counting the calls of the threads watched, at `moment`.
+struct HeldAt {
+    const char *call;
+    int nth;
+    const char *name;
+    Threads threads;
+    Moment moment = Moment::entering;
+};
+
+// The command run under strace, which holds the program where `hold` says for
+// kDelayMicroseconds and writes the calls it watches to `trace`. The path is made absolute and
+// free of links in the shell (kStraceWatching), so that strace has nothing to say about it.
+std::vector<std::string> held_by_strace(const HeldAt &hold, const fs::path &trace,
+                                        const std::vector<std::string> &command) {
+    const std::string followed = hold.threads == Threads::all ? " -f --seccomp-bpf" : "";
+    std::vector<std::string> held{
+        "/bin/sh", "-c",
+        kStraceWatching + std::string(hold.name) + "\"" + followed + " -o '" + trace.string() +
+            "' -e trace=" + hold.call + " -e inject=" + hold.call +
+            (hold.moment == Moment::entering ? ":delay_enter=" : ":delay_exit=") +
+            std::to_string(kDelayMicroseconds) + ":when=" + std::to_string(hold.nth) + " \"$@\"",
+        "sh"};
+    held.insert(held.end(), command.begin(), command.end());
+    return held;
 }
 
-// Waits until `path` exists: the slowed run has got that far.
-void wait_for_file(const fs::path &path) {
-    const auto deadline = std::chrono::steady_clock::now() + kLongestStart;
-    while (!fs::exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("the first run never made " + path.string());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// How many calls of `call` the trace shows begun: strace writes each call's name as the call
+// is entered, before it holds it there.
+int calls_begun(const fs::path &trace, const std::string &call) {
+    const std::string text = fs::exists(trace) ? read_file(trace) : "";
+    const std::string begun = call + "(";
+    int count = 0;
+    for (std::size_t found = text.find(begun); found != std::string::npos;
+         found = text.find(begun, found + begun.size())) {
+        ++count;
     }
+    return count;
 }
 
 ChildSetup named_child(const std::string &name) {
@@ -89,6 +104,40 @@ ChildSetup named_child(const std::string &name) {
     child.seconds = kRunSeconds;
     return child;
 }
+
+// A run in `folder` on `argument`, held by strace where `hold` says: once made, the run has
+// begun that call and is held for kDelayMicroseconds, while the test acts. A call held as it
+// returns may not have been made yet when the test acts.
+class HeldRun {
+  public:
+    HeldRun(const ScratchDirectory &folder, const std::string &argument, const HeldAt &hold) {
+        const fs::path trace = trace_folder_.path / "trace";
+        const std::vector<std::string> command = held_by_strace(hold, trace, command_for(argument));
+        const fs::path where = folder.path;
+        run_ = std::async(std::launch::async, [where, command] {
+            return run_process(where, command, named_child(where.filename().string() + "-held"));
+        });
+        wait_until_held(trace, hold);
+    }
+
+    ProcessResult result() { return run_.get(); }
+
+  private:
+    void wait_until_held(const fs::path &trace, const HeldAt &hold) {
+        const auto deadline = std::chrono::steady_clock::now() + kLongestStart;
+        while (calls_begun(trace, hold.call) < hold.nth) {
+            if (run_.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) {
+                throw std::runtime_error("the run ended before it was held: " + run_.get().out);
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("the run was never held");
+            }
+        }
+    }
+
+    ScratchDirectory trace_folder_;
+    std::future<ProcessResult> run_;
+};
 
 // A run in a folder where the file `held` is locked by another: it refuses at once and touches
 // neither of its files.
@@ -118,8 +167,9 @@ TEST(SecondRunInTheFolder, IsRefusedAtOnceWhileEitherFileIsHeld) {
     }
 }
 
-// Two real runs: the first is held in its first write of the scratch copy, well after it took
-// its files, and the second, started then, is refused; the first then lists its own sprite.
+// Two real runs: the first is held as it begins its first write of the scratch copy, well
+// after it took its files, and the second, started then, is refused; the first then lists its
+// own sprite.
 TEST(SecondRunInTheFolder, IsRefusedWhileTheFirstIsCopying) {
     if (!runs_here()) {
         GTEST_SKIP() << "strace's fault injection is a Linux tool";
@@ -127,16 +177,11 @@ TEST(SecondRunInTheFolder, IsRefusedWhileTheFirstIsCopying) {
     const ScratchDirectory folder;
     write_file(folder.path / "ship.bmp", kShip);
     write_file(folder.path / "rock.bmp", kRock);
-    auto first = std::async(std::launch::async, [&folder] {
-        return run_process(folder.path,
-                           slowed_at("write", 1, "sprite.tmp", command_for("ship.bmp")),
-                           named_child(folder.path.filename().string() + "-first"));
-    });
-    wait_for_file(folder.path / "sprite.tmp");
+    HeldRun first(folder, "ship.bmp", {"write", 1, "sprite.tmp", Threads::main});
     const ProcessResult second =
         run_process(folder.path, command_for("rock.bmp"),
                     named_child(folder.path.filename().string() + "-second"));
-    const ProcessResult first_result = first.get();
+    const ProcessResult first_result = first.result();
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_EQ(second.out, kBanner + std::string(kErrorOpening));
     EXPECT_EQ(first_result.exit_code, 0);
@@ -165,8 +210,9 @@ std::string tallest_sprite_of(std::uint8_t pixels) {
 }
 
 // The bitmap is rewritten in place, to the same length and another height, while the run is
-// held in its first read of it, the header's: the copy reads the new bytes, and the listing
-// is the new sprite's, never the old header's count of the new bytes.
+// held in its first read of it, the header's: the copy reads the new bytes, and the listing is
+// the new sprite's, never the old header's count of the new bytes. (Should the rewrite come
+// before the header is read, the run lists the new sprite all the same.)
 TEST(BitmapRewrittenDuringARun, IsListedAsTheCopyReadIt) {
     if (!runs_here()) {
         GTEST_SKIP() << "strace's fault injection is a Linux tool";
@@ -174,39 +220,21 @@ TEST(BitmapRewrittenDuringARun, IsListedAsTheCopyReadIt) {
     ASSERT_EQ(kShip.size(), kRock.size());
     const ScratchDirectory folder;
     write_file(folder.path / "in.bmp", kShip);
-    auto run = std::async(std::launch::async, [&folder] {
-        return run_process(folder.path, slowed_at("read", 1, "in.bmp", command_for("in.bmp")),
-                           named_child(folder.path.filename().string() + "-run"));
-    });
-    // The listing is emptied just before the header is read; the rewrite comes well inside the
-    // time the read is held.
-    wait_for_file(folder.path / "sprite.txt");
-    std::this_thread::sleep_for(std::chrono::microseconds(kDelayMicroseconds / 4));
+    HeldRun run(folder, "in.bmp", {"read", 1, "in.bmp", Threads::main, Moment::returning});
     write_in_place(folder.path / "in.bmp", kRock);
-    const ProcessResult result = run.get();
+    const ProcessResult result = run.result();
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(read_file(folder.path / "sprite.txt"), kRockListing);
     EXPECT_EQ(read_file(folder.path / "sprite.tmp"), reference_reversal(kRock));
 }
 
-// The command held after the first block of the bitmap's copy. On Linux that is the second
-// read of the bitmap, after the header's. Under wine the reads are pread64 calls, from any of
-// wine's threads, and wine reads the bitmap's first bytes once itself when the file is opened.
-std::vector<std::string> held_after_the_first_block(const std::vector<std::string> &command) {
-    return target_system() == kLinux ? slowed_at("read", 2, "in.bmp", command)
-                                     : slowed_at("pread64", 3, "in.bmp", command, Threads::all);
-}
-
-// Starts a run on the folder's in.bmp and returns once it is held after the first block of its
-// copy: its scratch file is created just before the copy's first read.
-std::future<ProcessResult> run_held_in_its_copy(const ScratchDirectory &folder) {
-    auto run = std::async(std::launch::async, [&folder] {
-        return run_process(folder.path, held_after_the_first_block(command_for("in.bmp")),
-                           named_child(folder.path.filename().string() + "-run"));
-    });
-    wait_for_file(folder.path / "sprite.tmp");
-    std::this_thread::sleep_for(std::chrono::microseconds(kDelayMicroseconds / 4));
-    return run;
+// Where a run on in.bmp is held after the first block of its copy, as it begins the second. On
+// Linux that is the third read of the bitmap, after the header's and the first block's. Under
+// wine the reads are pread64 calls, from any of wine's threads, and wine reads the bitmap's
+// first bytes once itself when the file is opened.
+HeldAt between_the_blocks_of_the_copy() {
+    return target_system() == kLinux ? HeldAt{"read", 3, "in.bmp", Threads::main}
+                                     : HeldAt{"pread64", 4, "in.bmp", Threads::all};
 }
 
 // The bitmap is written to in place, to the same length and header, while the run is held
@@ -218,9 +246,9 @@ TEST(BitmapRewrittenDuringARun, IsRefusedWhenWrittenBetweenTheBlocksOfItsCopy) {
     }
     const ScratchDirectory folder;
     write_file(folder.path / "in.bmp", tallest_sprite_of(0x00));
-    auto run = run_held_in_its_copy(folder);
+    HeldRun run(folder, "in.bmp", between_the_blocks_of_the_copy());
     write_in_place(folder.path / "in.bmp", tallest_sprite_of(0xFF));
-    const ProcessResult result = run.get();
+    const ProcessResult result = run.result();
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, console_text(kBanner + std::string(kScratchFailure)));
     // Not compared with "": a listing of the mixed copy runs to kTallestRows lines.
@@ -237,11 +265,11 @@ TEST(BitmapRewrittenDuringARun, IsListedWhenSavedByRenameDuringItsCopy) {
     const ScratchDirectory folder;
     write_file(folder.path / "in.bmp", tallest_sprite_of(0x00));
     write_file(folder.path / "new.bmp", tallest_sprite_of(0xFF));
-    auto run = run_held_in_its_copy(folder);
+    HeldRun run(folder, "in.bmp", between_the_blocks_of_the_copy());
     fs::create_hard_link(folder.path / "in.bmp", folder.path / "kept.bmp");
     fs::permissions(folder.path / "kept.bmp", fs::perms::owner_read | fs::perms::owner_write);
     fs::rename(folder.path / "new.bmp", folder.path / "in.bmp");
-    const ProcessResult result = run.get();
+    const ProcessResult result = run.result();
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, console_text(kBanner + std::string(kSuccess)));
     std::string listing;
@@ -251,25 +279,12 @@ TEST(BitmapRewrittenDuringARun, IsListedWhenSavedByRenameDuringItsCopy) {
     EXPECT_TRUE(read_file(folder.path / "sprite.txt") == listing) << "not the old sprite's listing";
 }
 
-// The command held in the bitmap's header read, which comes once the own files are held and
-// the listing emptied: on Linux the first read of the bitmap; under wine the second pread64,
-// after wine's own look at the file's first bytes as it opens it.
-std::vector<std::string> held_in_the_header_read(const std::vector<std::string> &command) {
-    return target_system() == kLinux ? slowed_at("read", 1, "in.bmp", command)
-                                     : slowed_at("pread64", 2, "in.bmp", command, Threads::all);
-}
-
-// Waits until the file `path` is there and empty: the held run has emptied its listing.
-void wait_for_empty_file(const fs::path &path) {
-    const auto deadline = std::chrono::steady_clock::now() + kLongestStart;
-    std::error_code error;
-    while (!fs::exists(path) || fs::file_size(path, error) != 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("the run never emptied " + path.string());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(kDelayMicroseconds / 4));
+// Where a run on in.bmp is held as it begins the bitmap's header read, which comes once the
+// own files are held and the listing emptied: on Linux the first read of the bitmap; under
+// wine the second pread64, after wine's own look at the file's first bytes as it opens it.
+HeldAt at_the_header_read() {
+    return target_system() == kLinux ? HeldAt{"read", 1, "in.bmp", Threads::main}
+                                     : HeldAt{"pread64", 2, "in.bmp", Threads::all};
 }
 
 bool runs_under_strace_here() {
@@ -289,16 +304,12 @@ TEST(OwnFilesSwappedDuringARun, AreWrittenThroughTheFilesTheRunHolds) {
     write_file(folder.path / "precious.txt", "the user's own text");
     write_file(folder.path / "sprite.txt", kPriorListing);
     write_file(folder.path / "sprite.tmp", kOlderScratch);
-    auto run = std::async(std::launch::async, [&folder] {
-        return run_process(folder.path, held_in_the_header_read(command_for("in.bmp")),
-                           named_child(folder.path.filename().string() + "-run"));
-    });
-    wait_for_empty_file(folder.path / "sprite.txt");
+    HeldRun run(folder, "in.bmp", at_the_header_read());
     fs::rename(folder.path / "sprite.txt", folder.path / "moved.txt");
     fs::rename(folder.path / "sprite.tmp", folder.path / "moved.tmp");
     fs::create_symlink("precious.txt", folder.path / "sprite.txt");
     fs::create_symlink("in.bmp", folder.path / "sprite.tmp");
-    const ProcessResult result = run.get();
+    const ProcessResult result = run.result();
     EXPECT_EQ(result.out, console_text(kBanner + std::string(kSuccess)));
     EXPECT_EQ(read_file(folder.path / "precious.txt"), "the user's own text");
     EXPECT_EQ(read_file(folder.path / "in.bmp"), kShip);
@@ -316,13 +327,9 @@ TEST(OwnFilesSwappedDuringARun, AScratchFileNameThatAppearsIsNotWrittenThrough) 
     const ScratchDirectory folder;
     write_file(folder.path / "in.bmp", kShip);
     write_file(folder.path / "precious.txt", "the user's own text");
-    auto run = std::async(std::launch::async, [&folder] {
-        return run_process(folder.path, held_in_the_header_read(command_for("in.bmp")),
-                           named_child(folder.path.filename().string() + "-run"));
-    });
-    wait_for_empty_file(folder.path / "sprite.txt");
+    HeldRun run(folder, "in.bmp", at_the_header_read());
     fs::create_symlink("precious.txt", folder.path / "sprite.tmp");
-    const ProcessResult result = run.get();
+    const ProcessResult result = run.result();
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, console_text(kBanner + std::string(kScratchFailure)));
     EXPECT_EQ(read_file(folder.path / "precious.txt"), "the user's own text");
