@@ -209,6 +209,13 @@ Setup user_files_with_free_clusters(const char *free) {
         .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", free);
 }
 
+Setup subdirectory_with_free_clusters(const char *free) {
+    return Setup()
+        .fresh_folder()
+        .dos_variable("BITLOOM_DOS_SUBDIRECTORY", "SUB")
+        .dos_variable("BITLOOM_DOS_FREE_CLUSTERS", free);
+}
+
 Setup floppy_with_notes(const char *kib, const char *free) {
     return Setup()
         .fresh_folder()

@@ -46,6 +46,10 @@ inline const Setup kAfterAFailedRunConsoleIntoNewFile =
 // DOS only: a fresh FAT image with `free` clusters free and twenty files of the user's in its
 // root beside the input, which a run must leave as they are.
 Setup user_files_with_free_clusters(const char *free);
+
+// DOS only: a fresh FAT image with `free` clusters free, the run made in its subdirectory SUB,
+// whose last cluster has one directory entry left.
+Setup subdirectory_with_free_clusters(const char *free);
 // DOS only: a fresh FAT floppy image of `kib` KiB with a hundred notes of the user's in its
 // root, filled until `free` clusters are free; the same on a FAT16 hard disk of clusters of
 // `kib` KiB; or, on FreeDOS, on a FAT32 hard disk whose root directory the notes fill to its
